@@ -23,6 +23,7 @@
 #include "net/cookies.h"
 #include "net/marked_body.h"
 #include "toolkit/codepage.h"
+#include "toolkit/files.h"
 
 namespace zentrow::net {
 
@@ -382,7 +383,7 @@ bool TransferOnce(const UrlRequest& request, UrlResponse& response, std::optiona
   if (!handles.ok()) return false;
 
   if (!request.savePath.empty()) {
-    file.emplace(ToUtf8(request.savePath));
+    file.emplace(NativePath(request.savePath));  // the whole path, as every other file operation sees it
     // A file that cannot be created does not fail the fetch: the body is then held.
     if (!file->Create()) file.reset();
   }

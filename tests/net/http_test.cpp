@@ -348,6 +348,17 @@ TEST_F(HttpTest, ErrorPagesAreReplies) {
   EXPECT_TRUE(dir.Names().empty());
 }
 
+TEST_F(HttpTest, ASavePathIsStoredWholeEvenWithAZeroCharacter) {
+  // The system would cut the path at a U+0000 and write to the shorter name; the file is
+  // stored under the whole name instead, as every other file operation names it.
+  web.Get("http://photo.baidu.com/p.jpg", Reply("picture"));
+  test::TempDir dir;
+  UrlRequest r = Request(u"http://photo.baidu.com/p.jpg", dir.FileText("ab") + Text(1, u'\0') + u"x.jpg");
+  UrlResponse response;
+  ASSERT_TRUE(Fetch(r, response));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ab\xEF\xBF\xBDx.jpg"}));
+}
+
 TEST_F(HttpTest, ReadTimeOut) {
   FakeReply slow = Reply("late");
   slow.delay = std::chrono::milliseconds(300);

@@ -33,30 +33,12 @@ struct Babytree : test::SiteTest {
   }
 };
 
-struct Row {
-  Text name;
-  Text listAddress;
-  Text cover;
-  int32_t count;
-};
-
-void ExpectRows(const std::vector<ST_PERLISTRECORD>& albums, const std::vector<Row>& rows) {
-  ASSERT_EQ(albums.size(), rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(albums[i].name, rows[i].name) << i;
-    EXPECT_EQ(albums[i].listAddress, rows[i].listAddress) << i;
-    EXPECT_EQ(albums[i].coverAddress, rows[i].cover) << i;
-    EXPECT_EQ(albums[i].count, rows[i].count) << i;
-    EXPECT_EQ(albums[i].remarks, 0) << i;
-  }
-}
-
 TEST_F(Babytree, ListsTheAlbumsOfTheNewerHomePages) {
   List(u"http://home.babytree.com/77889900/photo/list?pg=1");
   EXPECT_EQ(state->Category(), SITE_BABYTREE);
   EXPECT_EQ(state->listType, 0);
   EXPECT_EQ(state->ownerFolder, u"小树妈妈/");
-  ExpectRows(state->albums.Snapshot(),
+  test::ExpectAlbumRows(state->albums.Snapshot(),
              {
                  {u"满月", u"http://home.babytree.com/77889900/album/3001",
                   u"http://pic01.babytreeimg.com/foto3/thumbs/2013/0101/c3001_sm.jpg", 3},
@@ -122,7 +104,7 @@ TEST_F(Babytree, AUserWithoutNewerAlbumsIsReadFromTheOlderPages) {
   EXPECT_EQ(state->ownerFolder, u"豆豆爸/");
   EXPECT_TRUE(ui.messages.empty());
   const Text album = u"/user/showuser.php?uid=u55667788&tab=photo&view=album&albumid=";
-  ExpectRows(state->albums.Snapshot(),
+  test::ExpectAlbumRows(state->albums.Snapshot(),
              {
                  {u"生日", album + u"71", u"http://pic01.babytreeimg.com/album/cover71.jpg", 3},
                  {u"公园", album + u"72", u"http://pic01.babytreeimg.com/album/cover72.jpg", 5},

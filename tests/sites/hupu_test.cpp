@@ -27,31 +27,13 @@ struct Hupu : test::SiteTest {
   }
 };
 
-struct Row {
-  Text name;
-  Text listAddress;
-  Text cover;
-  int32_t count;
-};
-
-void ExpectRows(const std::vector<ST_PERLISTRECORD>& albums, const std::vector<Row>& rows) {
-  ASSERT_EQ(albums.size(), rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(albums[i].name, rows[i].name) << i;
-    EXPECT_EQ(albums[i].listAddress, rows[i].listAddress) << i;
-    EXPECT_EQ(albums[i].coverAddress, rows[i].cover) << i;
-    EXPECT_EQ(albums[i].count, rows[i].count) << i;
-    EXPECT_EQ(albums[i].remarks, 0) << i;
-  }
-}
-
 TEST_F(Hupu, ListsTheAlbumsOfAUserOverItsPages) {
   List(u"http://my.hupu.com/lan-qiu?from=bbs");
   EXPECT_EQ(state->Category(), SITE_HUPU);
   EXPECT_EQ(state->ownerFolder, u"lan-qiu/");
   EXPECT_TRUE(ui.messages.empty());
   // Each album by its page stem: the "-" of the user name stays, the page number goes.
-  ExpectRows(state->albums.Snapshot(),
+  test::ExpectAlbumRows(state->albums.Snapshot(),
              {
                  {u"湖人夺冠", u"lan-qiu/photo/a1001", u"http://i1.hoopchina.com.cn/album/c1001small.jpg", 3},
                  {u"全明星", u"lan-qiu/photo/a1002", u"http://i1.hoopchina.com.cn/album/c1002small.jpg", 2},
@@ -63,7 +45,7 @@ TEST_F(Hupu, ListsTheAlbumsOfAUserOverItsPages) {
 TEST_F(Hupu, ASingleAlbumTheMaintenancePageAndTheLoginPage) {
   struct Case {
     Text address;
-    std::vector<Row> rows;
+    std::vector<test::AlbumRow> rows;
     Text owner;
     std::vector<Text> messages;
   };
@@ -85,7 +67,7 @@ TEST_F(Hupu, ASingleAlbumTheMaintenancePageAndTheLoginPage) {
     SCOPED_TRACE(ToUtf8(c.address));
     ui.messages.clear();
     List(c.address);
-    ExpectRows(state->albums.Snapshot(), c.rows);
+    test::ExpectAlbumRows(state->albums.Snapshot(), c.rows);
     EXPECT_EQ(state->ownerFolder, c.owner);
     EXPECT_EQ(ui.messages, c.messages);
   }

@@ -56,6 +56,11 @@ TEST(LofterText, TheKeyIsTheBlogAddressWithOneSlash) {
       {u"http://lanshan.lofter.com//", u"http://lanshan.lofter.com/"},
       {u"http://lanshan.lofter.com/post/1e2f_3a4b", u"http://lanshan.lofter.com/"},
       {u"https://lanshan.lofter.com/post/1e2f_3a4b/", u"https://lanshan.lofter.com/"},
+      // Other pages of the blog name it too.
+      {u"http://lanshan.lofter.com/view", u"http://lanshan.lofter.com/"},
+      {u"http://lanshan.lofter.com/?page=2", u"http://lanshan.lofter.com/"},
+      {u"http://lanshan.lofter.com/tag/风景", u"http://lanshan.lofter.com/"},
+      {u"http://lanshan.lofter.com#top", u"http://lanshan.lofter.com/"},
   };
   for (const Case& c : cases) EXPECT_EQ(LofterBlogKey(c.typed), c.key) << ToUtf8(c.typed);
 }
@@ -205,6 +210,18 @@ TEST_F(LofterSite, AnArchivePageWithoutTitleOrBlogIdIsReported) {
     EXPECT_EQ(ui.messages, (std::vector<Text>{c.message}));
     EXPECT_EQ(web.Requests().size(), 1u);  // the archive page only: no call
   }
+}
+
+TEST_F(LofterSite, ACallThatGivesNoAnswerIsReportedAsSuch) {
+  // The archive page is there, but the call answers with an error page (the fake web's
+  // 404): the listing says it read nothing instead of announcing an empty blog.
+  test::FakeReply view;
+  view.body = ToUtf8(u"<title>归档 - 静</title><a href=\"/control?blogId=42\">");
+  web.Get("http://mute.lofter.com/view", view);
+  List(u"http://mute.lofter.com/");
+  EXPECT_EQ(state->albums.Count(), 0);
+  EXPECT_EQ(ui.messages, (std::vector<Text>{u"没有读到LOFTER博客的文章列表，请稍后再试"}));
+  EXPECT_EQ(web.RequestsTo(CallAddress("mute")).size(), 1u);
 }
 
 TEST_F(LofterSite, TheCallBodyCarriesTheBlogIdAsGbkBytesAtItsFullLength) {

@@ -23,26 +23,6 @@ constexpr char16_t kRenrenEmpty[] =
     u"错误原因：\n1.你没有登录你的人人帐号(在登录菜单里登录,登录时需要勾上下次自动登录)\n2.你没有该相册的访问权限.";
 constexpr char16_t kPasswordQuestion[] = u"提示|加密相册,是否输入密码";
 
-struct Row {
-  Text name;
-  Text listAddress;
-  Text cover;
-  int32_t count;
-  int32_t remarks;
-};
-
-void ExpectRows(const std::vector<ST_PERLISTRECORD>& albums, const std::vector<Row>& rows) {
-  ASSERT_EQ(albums.size(), rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) {
-    SCOPED_TRACE(ToUtf8(rows[i].name));
-    EXPECT_EQ(albums[i].name, rows[i].name);
-    EXPECT_EQ(albums[i].listAddress, rows[i].listAddress);
-    EXPECT_EQ(albums[i].coverAddress, rows[i].cover);
-    EXPECT_EQ(albums[i].count, rows[i].count);
-    EXPECT_EQ(albums[i].remarks, rows[i].remarks);
-  }
-}
-
 struct Renren : test::SiteTest {
   void SetUp() override {
     ASSERT_TRUE(test::LoadSiteManifest(web, "renren"));
@@ -125,7 +105,7 @@ TEST_F(Renren, ListsAUsersAlbumsFromTheV7Page) {
   const Text cover = u"http://fmn.rrimg.com/fmn1/c";
   // The album marked "sourceControl" 4 is password-protected; the entry without an album
   // id gives no row, nor do albums of the page's other scripts.
-  ExpectRows(state->albums.Snapshot(), {
+  test::ExpectAlbumRows(state->albums.Snapshot(), {
                                            {u"海边", album + u"300001/", cover + u"300001.jpg", 5, 0},
                                            {u"密码", album + u"300002/", cover + u"300002.jpg", 3, REMARK_PASSWORD},
                                            {u"重复", album + u"300003/", cover + u"300003.jpg", 2, 0},
@@ -141,7 +121,7 @@ TEST_F(Renren, ListsTheClassicPagesAndTheirSpecialAlbums) {
   const Text album = u"http://photo.renren.com/photo/200002/album-";
   const Text cover = u"http://fmn.rrimg.com/c/";
   // Avatar, password and phone albums are named by their marks; other names lose their tags.
-  ExpectRows(state->albums.Snapshot(), {
+  test::ExpectAlbumRows(state->albums.Snapshot(), {
                                            {u"头像相册", album + u"400001", cover + u"400001.jpg", 12, 0},
                                            {u"加密相册", album + u"400002", cover + u"400002.jpg", 3, REMARK_PASSWORD},
                                            {u"毕业旅行", album + u"400003", cover + u"400003.jpg", 7, 0},
@@ -150,7 +130,7 @@ TEST_F(Renren, ListsTheClassicPagesAndTheirSpecialAlbums) {
 
   List(u"http://www.renren.com/200003");
   EXPECT_EQ(state->ownerFolder, u"陈小北/");
-  ExpectRows(state->albums.Snapshot(),
+  test::ExpectAlbumRows(state->albums.Snapshot(),
              {
                  {u"春", u"http://photo.renren.com/photo/200003/album-500001", cover + u"500001.jpg", 4, 0},
                  {u"夏", u"http://photo.renren.com/photo/200003/album-500002", cover + u"500002.jpg", 6, 0},
@@ -163,7 +143,7 @@ TEST_F(Renren, ListsAPublicPagesAlbumsUntilAPageOfOne) {
   const Text album = u"http://photo.renren.com/photo/600001/album-";
   const Text cover = u"http://fmn.rrimg.com/p/";
   // The second page still links to a third, but holds one album: it is the last.
-  ExpectRows(state->albums.Snapshot(), {
+  test::ExpectAlbumRows(state->albums.Snapshot(), {
                                            {u"图书馆", album + u"700001/", cover + u"700001.jpg", 8, 0},
                                            {u"操场", album + u"700002/", cover + u"700002.jpg", 4, 0},
                                            {u"食堂", album + u"700003/", cover + u"700003.jpg", 2, 0},
@@ -174,7 +154,7 @@ TEST_F(Renren, ListsSingleAlbumsWithTheirOwners) {
   struct Case {
     Text address;
     Text owner;
-    Row row;
+    test::AlbumRow row;
   };
   const std::vector<Case> cases = {
       {u"http://photo.renren.com/photo/200001/album-300001?frommyphoto",
@@ -193,7 +173,7 @@ TEST_F(Renren, ListsSingleAlbumsWithTheirOwners) {
     SCOPED_TRACE(ToUtf8(c.address));
     List(c.address);
     EXPECT_EQ(state->ownerFolder, c.owner);
-    ExpectRows(state->albums.Snapshot(), {c.row});
+    test::ExpectAlbumRows(state->albums.Snapshot(), {c.row});
   }
 }
 

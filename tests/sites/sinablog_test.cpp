@@ -39,24 +39,6 @@ struct SinaBlog : test::SiteTest {
   }
 };
 
-struct Row {
-  Text name;
-  Text listAddress;
-  Text cover;
-  int32_t count;
-};
-
-void ExpectRows(const std::vector<ST_PERLISTRECORD>& albums, const std::vector<Row>& rows) {
-  ASSERT_EQ(albums.size(), rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(albums[i].name, rows[i].name) << i;
-    EXPECT_EQ(albums[i].listAddress, rows[i].listAddress) << i;
-    EXPECT_EQ(albums[i].coverAddress, rows[i].cover) << i;
-    EXPECT_EQ(albums[i].count, rows[i].count) << i;
-    EXPECT_EQ(albums[i].remarks, 0) << i;
-  }
-}
-
 TEST_F(SinaBlog, ListsThePhotoCategoriesOfTheBlog) {
   List(u"http://blog.sina.com.cn/lanshan");
   EXPECT_EQ(state->Category(), SITE_SINA);
@@ -65,7 +47,7 @@ TEST_F(SinaBlog, ListsThePhotoCategoriesOfTheBlog) {
   EXPECT_EQ(state->userIdText, u"1357924680");
   EXPECT_TRUE(ui.messages.empty());
   // The nameless category gives no row; one without a count or cover still does.
-  ExpectRows(state->albums.Snapshot(),
+  test::ExpectAlbumRows(state->albums.Snapshot(),
              {
                  {u"风景", u"http://photo.blog.sina.com.cn/category/u/1357924680/s/1",
                   u"http://s1.sinaimg.cn/bmiddle/cover01", 5},
@@ -130,7 +112,7 @@ TEST_F(SinaBlog, ListsTheArticlesOverTwoPagesAndBothLayouts) {
   EXPECT_TRUE(ui.messages.empty());
   // Page 1: a titled link, a link with only its text, an entry with neither (no row).
   // Page 2 has no title marks and is read by its dotted lines.
-  ExpectRows(state->albums.Snapshot(),
+  test::ExpectAlbumRows(state->albums.Snapshot(),
              {
                  {u"春天的花", u"http://blog.sina.com.cn/s/blog_50ee5b3c0102a001.html", u"", -1},
                  {u"夏日游记", u"http://blog.sina.com.cn/s/blog_50ee5b3c0102a002.html", u"", -1},

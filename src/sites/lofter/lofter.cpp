@@ -25,6 +25,7 @@ constexpr char16_t kArchiveTitle[] = u"归档 - ";
 constexpr char16_t kNoArchive[] = u"没有读到LOFTER博客的归档页，请输入LOFTER博客的首页网址，例如 http://名字.lofter.com/";
 constexpr char16_t kNoBlogId[] = u"LOFTER博客的归档页里没有找到博客编号，读不到文章列表";
 constexpr char16_t kListed[] = u"LOFTER文章列表读取完毕，共%d篇文章，每篇文章是一个相册";
+constexpr char16_t kNoAnswer[] = u"没有读到LOFTER博客的文章列表，请稍后再试";
 
 // The remote call: posted to the blog's address + this path, the body in GBK with CR LF
 // between its lines and none after the last.
@@ -35,6 +36,7 @@ constexpr char16_t kCallBody[] =
     u"c0-param2=number:%d\r\nc0-param3=boolean:false\r\nbatchId=1";
 constexpr int kPostsPerCall = 50;
 constexpr char16_t kPostMarker[] = u".blogId=";
+constexpr char16_t kAnswerMarker[] = u"_remoteHandleCallback(";  // every answer of the call ends with it
 
 // A post's text lies after the first marker and before the second.
 constexpr char16_t kContentStart[] = u"div class=\"content";
@@ -71,8 +73,11 @@ Post ReadPost(TextView segment, Text& time) {
 }  // namespace
 
 Text LofterBlogKey(Text text) {
-  TruncateAt(text, kPostPath);
-  while (!text.empty() && text.back() == u'/') text.pop_back();
+  // Any page of the blog names it: the key is the address up to the end of its host.
+  const size_t scheme = text.find(u"://");
+  const size_t hostStart = scheme == Text::npos ? 0 : scheme + 3;
+  const size_t hostEnd = text.find_first_of(u"/?#", hostStart);
+  if (hostEnd != Text::npos) text.resize(hostEnd);
   return text + u"/";
 }
 
@@ -104,11 +109,14 @@ void LofterAlbums(MainState& state, const Text& blog) {
   Text time = NumberText(static_cast<long long>(std::time(nullptr))) + u"000";
   PagedWalk walk;
   int listed = 0;
+  bool answered = false;
   Text answer;
   for (;;) {
     // The body is as long as its text: a blog id of any length fits.
     session.Request().body = ToGbk(Fill(kCallBody, {blogId, time, NumberText(kPostsPerCall)}));
-    if (!walk.Fetch(session, call, answer, kCallMode)) break;
+    // An error page is no answer: it must not pass for an archive without posts.
+    if (!walk.Fetch(session, call, answer, kCallMode) || answer.find(kAnswerMarker) == Text::npos) break;
+    answered = true;
     Text last;
     const SegmentVisit posts = VisitSegments(answer, kPostMarker, [&](TextView segment) {
       const Post post = ReadPost(segment, last);
@@ -130,7 +138,9 @@ void LofterAlbums(MainState& state, const Text& blog) {
     time = last;
     walk.NextPage();
   }
-  state.Ui().ShowMessage(Fill(kListed, {NumberText(listed)}));
+  // The closing notice tells what the archive held; when the call never answered the user
+  // learns that instead of reading of an empty blog.
+  state.Ui().ShowMessage(answered ? Fill(kListed, {NumberText(listed)}) : Text(kNoAnswer));
 }
 
 void LofterPhotos(MainState& state, int albumIndex) {

@@ -12,8 +12,8 @@ namespace zentrow {
 // The service's own address, which its remote calls name as their Referer.
 inline constexpr char16_t kLofterHome[] = u"http://www.lofter.com";
 
-// The blog's address as the key the branch makes of a typed address: everything from
-// "post/" on dropped, ending with exactly one "/" ("http://name.lofter.com/").
+// The blog's address as the key the branch makes of a typed address (any page of the
+// blog): the address up to the end of its host, with exactly one "/" ("http://name.lofter.com/").
 Text LofterBlogKey(Text text);
 
 // `blog` is a key made by LofterBlogKey.
