@@ -100,6 +100,15 @@ TEST_F(Huaban, ABatchOfPinsMetBeforeEndsTheBoard) {
   EXPECT_TRUE(web.RequestsTo("http://hbimg.b0.upaiyun.com/k8810").empty());
 }
 
+TEST_F(Huaban, ACompressedBoardPageIsJudgedByTheLengthOfItsText) {
+  // 100 bytes or fewer on the wire, but a longer text: a board page at the first answer.
+  ASSERT_LE(test::GzipCompress(ReadFile(test::SiteData("huaban") / "board-6.html")).size(), 100u);
+  ListBoard(u"http://huaban.com/boards/6/");
+  test::ExpectAlbumRows(state->albums.Snapshot(), {{u"空", u"http://huaban.com/boards/6/", u"", 0}});
+  EXPECT_EQ(state->ownerFolder, u"fox/");
+  EXPECT_EQ(web.RequestsTo("http://huaban.com/boards/6/").size(), 1u);
+}
+
 TEST_F(Huaban, AddressesThatGiveNoBoard) {
   struct Case {
     const char16_t* typed;
