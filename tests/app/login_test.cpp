@@ -130,17 +130,27 @@ TEST_F(Login, WithoutTheLoginMethodTheWindowIsModal) {
   CZentrowDlg& w = Start();
   w.CommandAction(ID_LOGIN_METHOD)->trigger();
   EXPECT_FALSE(w.CommandAction(ID_LOGIN_METHOD)->isChecked());
-  QString shown;
-  WhenModal([&](QWidget* modal) {
-    auto* login = qobject_cast<CDlgWebOpen*>(modal);
-    if (!login) return false;
-    shown = login->AddressBox()->text();
-    login->close();
-    return true;
-  });
-  w.CommandAction(ID_LOGIN_YUPOO)->trigger();
-  EXPECT_EQ(shown, QStringLiteral("http://www.yupoo.com/account/login/"));
-  EXPECT_EQ(w.OpenLoginWindow(), nullptr);
+  struct Case {
+    int command;
+    const char* address;
+  };
+  const std::vector<Case> cases = {
+      {ID_LOGIN_YUPOO, "http://www.yupoo.com/account/login/"},
+      {ID_LOGIN_TAOBAO, "https://login.taobao.com/member/login.jhtml"},  // the one login page over HTTPS
+  };
+  for (const Case& c : cases) {
+    QString shown;
+    WhenModal([&](QWidget* modal) {
+      auto* login = qobject_cast<CDlgWebOpen*>(modal);
+      if (!login) return false;
+      shown = login->AddressBox()->text();
+      login->close();
+      return true;
+    });
+    w.CommandAction(c.command)->trigger();
+    EXPECT_EQ(shown, QString::fromLatin1(c.address));
+    EXPECT_EQ(w.OpenLoginWindow(), nullptr);
+  }
 }
 
 TEST_F(Login, AnEmptyStartAddressShowsTheClipboardAndOpensNothing) {

@@ -1,5 +1,6 @@
 // 1688 end to end: single offers (the page kept for the download), shop offer lists over
-// their pages, the address forms of the shop entry; the engine and the fake web.
+// their pages, the address forms of the shop entry; the engine and the fake web, and once
+// the real command-line program.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -175,6 +176,27 @@ TEST_F(Shop1688, AShopListEndsWithoutAnEnabledNextLinkOrANewOffer) {
   EXPECT_EQ(state->albums.Count(), 0);
   EXPECT_EQ(web.RequestsTo("http://shop9999.1688.com/").size(), 1u);
   EXPECT_EQ(ui.messages, (std::vector<Text>{kShopNameMissing}));
+}
+
+TEST_F(Shop1688, TheCommandLineListsAShopAndDownloadsAnOffer) {
+  const test::TempDir cliWork, cliSave;
+  const test::CliRun list = test::RunCliBinary(web.ProxyAddress(), cliWork.path(), "list http://shop7788.1688.com/");
+  ASSERT_EQ(list.status, 0) << list.err;
+  for (const char* row : {"0001\t韩版珍珠耳环 925银针\t未知", "0002\t复古耳夹\t未知", "0003\t简约项链\t未知"})
+    EXPECT_NE(list.out.find(row), std::string::npos) << row << "\n" << list.out;
+  EXPECT_EQ(list.out.find("0004\t"), std::string::npos) << list.out;
+  EXPECT_NE(list.err.find("SiteIndex 11:"), std::string::npos) << list.err;
+  EXPECT_EQ(Urls(kShopList), (std::vector<std::string>{kShopList + "1", kShopList + "2"}));
+
+  web.ClearRequests();
+  const test::CliRun download = test::RunCliBinary(
+      web.ProxyAddress(), cliWork.path(),
+      "download http://detail.1688.com/offer/556677.html --save-path " + test::Quoted(cliSave.path().string()));
+  ASSERT_EQ(download.status, 0) << download.err;
+  EXPECT_NE(download.out.find("韩版珍珠耳环 925银针\tqueued=3\tsaved=3"), std::string::npos) << download.out;
+  EXPECT_EQ(ReadFile(cliSave.path() / "义乌市晶彩饰品有限公司" / "韩版珍珠耳环 925银针" / "主图_4.jpg"), kPicture);
+  // The download reads the page the listing kept.
+  EXPECT_EQ(web.RequestsTo(kOffer + "556677.html").size(), 1u);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ using test::ReadFile;
 const std::string kPicture = test::JpegBody('5');
 const std::string kIndex = "http://photo.56.com/photo/album/index.php?user=lanlan&perPage=20&page=";
 const std::string kAlbumPage = "http://photo.56.com/photo/album/?do=Plist&did=1001&page=";
+const std::string kPetsPage = "http://photo.56.com/photo/album/?do=Plist&did=1003&page=";
 constexpr char16_t kIndexAddress[] = u"http://photo.56.com/photo/album/index.php?user=lanlan&perPage=20";
 
 struct Site56 : test::SiteTest {
@@ -44,10 +45,10 @@ TEST_F(Site56, ListsTheAlbumsOfTheIndexOverItsPages) {
   EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(Site56, DownloadsAnAlbumWithTheReferersOfItsPages) {
+TEST_F(Site56, DownloadsAlbumsWithTheReferersOfTheirPages) {
   List(kIndexAddress);
   ASSERT_EQ(state->albums.Count(), 3);
-  DownloadAlbums({0});
+  DownloadAlbums({0, 2});
 
   struct Picture {
     test::SavedPicture saved;
@@ -57,6 +58,7 @@ TEST_F(Site56, DownloadsAnAlbumWithTheReferersOfItsPages) {
       {{"lanlan/旅行/lanlan-西湖 日落.jpg", "http://p1.56img.com/photo/1001/a.jpg"}, kAlbumPage + "1"},
       {{"lanlan/旅行/lanlan-旅行.jpg", "http://p1.56img.com/photo/1001/b.jpg"}, kAlbumPage + "1"},
       {{"lanlan/旅行/lanlan-断桥.jpg", "http://p1.56img.com/photo/1001/c.jpg"}, kAlbumPage + "2"},
+      {{"lanlan/宠物/lanlan-小猫.jpg", "http://p1.56img.com/photo/1003/d.jpg"}, kPetsPage + "1"},
   };
   for (const Picture& p : pictures) {
     ExpectSaved({p.saved}, kPicture);
@@ -65,8 +67,11 @@ TEST_F(Site56, DownloadsAnAlbumWithTheReferersOfItsPages) {
     EXPECT_EQ(requests[0].Header("Referer"), p.referer) << p.saved.address;
   }
   EXPECT_EQ(Urls(kAlbumPage), (std::vector<std::string>{kAlbumPage + "1", kAlbumPage + "2"}));
-  ASSERT_EQ(ui.summaries.size(), 1u);
+  // "宠物" shows its picture again on page 2, still linking on: page 2 is its last.
+  EXPECT_EQ(Urls(kPetsPage), (std::vector<std::string>{kPetsPage + "1", kPetsPage + "2"}));
+  ASSERT_EQ(ui.summaries.size(), 2u);
   EXPECT_EQ(ui.summaries[0].queued, 3);
+  EXPECT_EQ(ui.summaries[1].queued, 1);
 }
 
 TEST_F(Site56, TheUserNameIsTakenFromEitherAddressForm) {

@@ -24,6 +24,24 @@ using test::TempDir;
 const std::string kPicture = test::JpegBody('h');
 constexpr char kBatches12345[] = "http://huaban.com/boards/12345/?";
 
+TEST(HuabanText, TheBoardPageATypedAddressNames) {
+  struct Case {
+    const char16_t* typed;
+    const char16_t* page;  // empty: no board
+  };
+  const std::vector<Case> cases = {
+      {u"http://huaban.com/boards/12345/?md=newbn&beauty=", u"http://huaban.com/boards/12345/"},
+      {u"https://huaban.com/boards/12345/", u"https://huaban.com/boards/12345/"},
+      // The "www." host shows the same board.
+      {u"http://www.huaban.com/boards/12345/?md=newbn", u"http://huaban.com/boards/12345/"},
+      {u"https://www.huaban.com/boards/12345/", u"https://huaban.com/boards/12345/"},
+      // "/boards/" on another host, or elsewhere on the site, is no board.
+      {u"http://img.huaban.com/boards/12345/", u""},
+      {u"http://huaban.com/deer/boards/", u""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HuabanBoardPage(c.typed), c.page) << ToUtf8(c.typed);
+}
+
 struct Huaban : test::SiteTest {
   void SetUp() override {
     ASSERT_TRUE(test::LoadSiteManifest(web, "huaban"));
@@ -98,6 +116,24 @@ TEST_F(Huaban, ABatchOfPinsMetBeforeEndsTheBoard) {
   EXPECT_EQ(Queued(), 19);
   EXPECT_EQ(web.RequestsTo("http://huaban.com/boards/888/?").size(), 1u);
   EXPECT_TRUE(web.RequestsTo("http://hbimg.b0.upaiyun.com/k8810").empty());
+}
+
+TEST_F(Huaban, ACompressedBoardPageIsJudgedByTheLengthOfItsText) {
+  // 100 bytes or fewer on the wire, but a longer text: a board page at the first answer.
+  ASSERT_LE(test::GzipCompress(ReadFile(test::SiteData("huaban") / "board-6.html")).size(), 100u);
+  ListBoard(u"http://huaban.com/boards/6/");
+  test::ExpectAlbumRows(state->albums.Snapshot(), {{u"空", u"http://huaban.com/boards/6/", u"", 0}});
+  EXPECT_EQ(state->ownerFolder, u"fox/");
+  EXPECT_EQ(web.RequestsTo("http://huaban.com/boards/6/").size(), 1u);
+}
+
+TEST_F(Huaban, ABoardAddressOnTheWwwHostIsReadAsTheSameBoard) {
+  ListBoard(u"http://www.huaban.com/boards/555/?md=newbn");
+  test::ExpectAlbumRows(state->albums.Snapshot(), {{u"三张", u"http://huaban.com/boards/555/", u"", 3}});
+  EXPECT_EQ(Queued(), 3);
+  // The board page is asked for on the host the board prefixes name.
+  EXPECT_EQ(Urls("http://huaban.com/"), std::vector<std::string>{"http://huaban.com/boards/555/"});
+  EXPECT_TRUE(web.RequestsTo("http://www.huaban.com/").empty());
 }
 
 TEST_F(Huaban, AddressesThatGiveNoBoard) {

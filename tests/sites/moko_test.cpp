@@ -55,10 +55,12 @@ TEST_F(Moko, ListsThePostsOfEveryCategoryPageByPage) {
     EXPECT_EQ(albums[i].remarks, 0) << i;
   }
   // The category linked twice is read once; the links before the category box and in the
-  // side box after it are not categories.
+  // side box after it are not categories. Page 3 of "人像" brings no new post though it
+  // links on: it ends that category, and the next one is read.
   EXPECT_EQ(Urls("http://www.moko.cc/"),
             (std::vector<std::string>{kLanlan + "list.html", kLanlan + "category/101/1.html",
-                                      kLanlan + "category/101/2.html", kLanlan + "category/102/1.html"}));
+                                      kLanlan + "category/101/2.html", kLanlan + "category/101/3.html",
+                                      kLanlan + "category/102/1.html"}));
   for (const auto& request : web.Requests()) EXPECT_EQ(request.Header("Accept-Encoding"), "gzip, deflate");
 }
 
@@ -69,7 +71,8 @@ TEST_F(Moko, TheAddressNamesAUserOrOneCategory) {
     int albums;
   };
   const std::vector<std::string> everything = {kLanlan + "list.html", kLanlan + "category/101/1.html",
-                                               kLanlan + "category/101/2.html", kLanlan + "category/102/1.html"};
+                                               kLanlan + "category/101/2.html", kLanlan + "category/101/3.html",
+                                               kLanlan + "category/102/1.html"};
   const std::vector<Case> cases = {
       {u"http://www.moko.cc/lanlan", everything, 4},
       {u"http://moko.cc/lanlan?from=search#top", everything, 4},

@@ -45,10 +45,10 @@ TEST_F(Pchome, ListsTheAlbumsOfAUserOverItsPages) {
             (std::vector<std::string>{"http://photo.pchome.com.tw/lanlan*1", "http://photo.pchome.com.tw/lanlan*2"}));
 }
 
-TEST_F(Pchome, DownloadsAnAlbumAsFullSizePicturesFromTheirPages) {
+TEST_F(Pchome, DownloadsAlbumsAsFullSizePicturesFromTheirPages) {
   List(kAlbumsAddress);
   ASSERT_EQ(state->albums.Count(), 3);
-  DownloadAlbums({0});
+  DownloadAlbums({0, 1});
 
   struct Picture {
     test::SavedPicture saved;
@@ -59,6 +59,7 @@ TEST_F(Pchome, DownloadsAnAlbumAsFullSizePicturesFromTheirPages) {
       {{"lanlan/也許成功/許功蓋的夜.jpg", kPictures + "lanlan/001/0001.jpg"}, "http://photo.pchome.com.tw/lanlan/1001"},
       {{"lanlan/也許成功/也包.jpg", kPictures + "lanlan/albums.2013/0002.jpg"}, "http://photo.pchome.com.tw/lanlan/1002"},
       {{"lanlan/也許成功/夜色.jpg", kPictures + "lanlan/001/0003.jpg"}, "http://photo.pchome.com.tw/lanlan/1003"},
+      {{"lanlan/設計包/設計圖.jpg", kPictures + "lanlan/002/0004.jpg"}, "http://photo.pchome.com.tw/lanlan/1004"},
   };
   for (const Picture& p : pictures) {
     ExpectSaved({p.saved}, kPicture);
@@ -70,6 +71,10 @@ TEST_F(Pchome, DownloadsAnAlbumAsFullSizePicturesFromTheirPages) {
   EXPECT_EQ(Urls("http://photo.pchome.com.tw/lanlan/001*"),
             (std::vector<std::string>{"http://photo.pchome.com.tw/lanlan/001*1",
                                       "http://photo.pchome.com.tw/lanlan/001*2"}));
+  // "設計包" shows its picture again on page 2, still linking on: page 2 is its last.
+  EXPECT_EQ(Urls("http://photo.pchome.com.tw/lanlan/002*"),
+            (std::vector<std::string>{"http://photo.pchome.com.tw/lanlan/002*1",
+                                      "http://photo.pchome.com.tw/lanlan/002*2"}));
 }
 
 TEST_F(Pchome, TheUserNameIsThePathPartAfterTheHost) {

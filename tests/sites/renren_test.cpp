@@ -69,6 +69,11 @@ TEST_F(Renren, TheAddressChoosesTheReaderAndFindsTheNumber) {
        {kPhotos + "200003/albumlist/v7?showAll=1", kPhotos + "200003/album/relatives?curpage=1",
         kPhotos + "200003/ajax?__view=async-html&offset=0&limit=500"},
        2},
+      // The next classic answer shows the first page's album again: nothing new ends the list.
+      {u"http://www.renren.com/200004",
+       {kPhotos + "200004/albumlist/v7?showAll=1", kPhotos + "200004/album/relatives?curpage=1",
+        kPhotos + "200004/album/relatives/ajax?offset=40&limit=40"},
+       1},
       {u"http://page.renren.com/campus",
        {"http://page.renren.com/campus", "http://page.renren.com/600001/album?curpage=0",
         "http://page.renren.com/600001/album?curpage=1"},
@@ -270,6 +275,31 @@ TEST_F(Renren, ASingleClassicAlbumIsReadByTheOlderReadersWhenTheV7PagesHaveNothi
   // The album page names the album as listed (its tags stripped): the folder keeps that name.
   EXPECT_EQ(ReadFile(save.path() / "王大山/毕业旅行/黄昏.jpg"), kPicture);
   EXPECT_EQ(ReadFile(save.path() / "王大山/毕业旅行/毕业旅行.jpg"), kPicture);
+}
+
+TEST_F(Renren, ThePagedReaderEndsAtAnAnswerThatBringsNothingNewAndKeepsNamesThePageCannotGive) {
+  List(u"http://www.renren.com/200003");
+  ASSERT_EQ(state->albums.Count(), 2);
+  DownloadAlbums({0, 1});
+  // The second answer of "春" shows the first one's photos again, in new wrapping: it is
+  // the last asked for, and each photo is queued once.
+  EXPECT_EQ(Queued(), (std::vector<int>{2, 1}));
+  EXPECT_EQ(Urls(kPhotos + "200003/album-500001/bypage/ajax?"),
+            (std::vector<std::string>{kPhotos + "200003/album-500001/bypage/ajax?curPage=0&pagenum=65535",
+                                      kPhotos + "200003/album-500001/bypage/ajax?curPage=1&pagenum=65535"}));
+  // An empty name ("春") or one of 300 characters ("夏") on the album's page is no name:
+  // the listed names stay, and so name the folders and the photos without a title.
+  const std::vector<Text> listed = {u"春", u"夏"};
+  for (int i = 0; i < 2; ++i) {
+    ST_PERLISTRECORD album;
+    ASSERT_TRUE(state->albums.Get(i, album));
+    EXPECT_EQ(album.name, listed[i]);
+  }
+  const std::string paged = kPictureHost + "fmn5/";
+  ExpectSaved({{"陈小北/春/花.jpg", paged + "original_f1.jpg"},
+               {"陈小北/春/春.jpg", paged + "original_f2.jpg"},
+               {"陈小北/夏/夏.jpg", paged + "original_f3.jpg"}},
+              kPicture);
 }
 
 TEST(RenrenCommandLine, ListsAndDownloadsAUsersAlbums) {

@@ -89,11 +89,23 @@ TEST_F(Topit, AnyPageOfTheUserGivesTheSameUser) {
   }
 }
 
-TEST_F(Topit, APageThatBringsNoNewAlbumEndsTheList) {
+TEST_F(Topit, APageThatBringsNothingNewEndsTheListAndTheAlbum) {
   List(u"http://www.topit.me/user/777");
   EXPECT_EQ(state->albums.Count(), 1);
   EXPECT_EQ(Urls("http://www.topit.me/"), (std::vector<std::string>{"http://www.topit.me/user/777/albums?p=1",
                                                                     "http://www.topit.me/user/777/albums?p=2"}));
+
+  // The album's second page shows the first page's pictures again, still linking on.
+  web.Get("http://f1.topit.me/4/*", kPicture);
+  DownloadAlbums({0});
+  ASSERT_EQ(ui.summaries.size(), 1u);
+  EXPECT_EQ(ui.summaries[0].queued, 2);
+  EXPECT_EQ(Urls("http://www.topit.me/broad"),
+            (std::vector<std::string>{"http://www.topit.me/broad?type=album&id=444&p=1",
+                                      "http://www.topit.me/broad?type=album&id=444&p=2"}));
+  ExpectSaved({{"阿木/收藏/猫.jpg", "http://f1.topit.me/4/4001.png"},
+               {"阿木/收藏/狗.jpg", "http://f1.topit.me/4/4002.png"}},
+              kPicture);
 }
 
 TEST_F(Topit, DownloadsThePicturesInFullSizeFallingBackToSmallerForms) {

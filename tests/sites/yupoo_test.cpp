@@ -237,6 +237,15 @@ TEST_F(Yupoo, AnAddressWithoutAlbumsShowsTheMessage) {
   EXPECT_EQ(web.RequestsTo("http://www.yupoo.com/photos/nobody/albums/page1/").size(), 4u);
 }
 
+TEST_F(Yupoo, ACompressedListPageIsJudgedByTheLengthOfItsText) {
+  // 100 bytes or fewer on the wire, but a longer text: a list page at the first answer.
+  ASSERT_LE(test::GzipCompress(ReadFile(test::SiteData("yupoo") / "bob-list-1.html")).size(), 100u);
+  List(u"http://bob.yupoo.com/");
+  test::ExpectAlbumRows(state->albums.Snapshot(), {{u"雨", u"http://www.yupoo.com/photos/bob/albums/3001/", u"", 0}});
+  EXPECT_EQ(web.RequestsTo("http://www.yupoo.com/photos/bob/albums/page1/").size(), 1u);
+  EXPECT_TRUE(ui.messages.empty());
+}
+
 TEST_F(Yupoo, TheCommandLineListsAndDownloadsAnAlbum) {
   const TempDir cliWork, cliSave;
   const test::CliRun list = RunCliBinary(web.ProxyAddress(), cliWork.path(), "list http://alice.yupoo.com/");

@@ -16,6 +16,7 @@ using test::ReadFile;
 
 const std::string kPicture = test::JpegBody('z');
 const std::string kAlbumPage = "http://photo.zol.com.cn/lanlan/album/1001_";
+const std::string kDigitalPage = "http://photo.zol.com.cn/lanlan/album/1002_";
 constexpr char16_t kAlbumsAddress[] = u"http://photo.zol.com.cn/lanlan/album_1.html";
 
 struct Zol : test::SiteTest {
@@ -66,10 +67,10 @@ TEST_F(Zol, ListsTheAlbumsOfAUserOverItsPages) {
                                       "http://photo.zol.com.cn/lanlan/album_2.html"}));
 }
 
-TEST_F(Zol, DownloadsAnAlbumOfThreePagesAtFullSize) {
+TEST_F(Zol, DownloadsAlbumsPageByPageAtFullSize) {
   List(kAlbumsAddress);
   ASSERT_EQ(state->albums.Count(), 3);
-  DownloadAlbums({0});
+  DownloadAlbums({0, 1});
   ExpectSaved(
       {
           {"蓝蓝/装机记/机箱.jpg", "http://img.zol.com.cn/g5/M00/01/abc.jpg"},
@@ -77,11 +78,14 @@ TEST_F(Zol, DownloadsAnAlbumOfThreePagesAtFullSize) {
           {"蓝蓝/装机记/显卡.jpg", "http://img.zol.com.cn/g5/M00/01/ghi.jpg"},
           {"蓝蓝/装机记/内存.jpg", "http://img.zol.com.cn/g5/M00/my_pics/jkl.jpg"},
           {"蓝蓝/装机记/电源.jpg", "http://img.zol.com.cn/g5/M00/01/mno.jpg"},
+          {"蓝蓝/数码/相机.jpg", "http://img.zol.com.cn/g5/M00/02/pqr.jpg"},
       },
       kPicture);
   EXPECT_EQ(Urls(kAlbumPage), (std::vector<std::string>{kAlbumPage + "1.html", kAlbumPage + "2.html",
                                                         kAlbumPage + "3.html"}));
-  EXPECT_EQ(Urls("http://img.zol.com.cn/").size(), 5u);
+  // "数码" shows its picture again on page 2, still linking on: page 2 is its last.
+  EXPECT_EQ(Urls(kDigitalPage), (std::vector<std::string>{kDigitalPage + "1.html", kDigitalPage + "2.html"}));
+  EXPECT_EQ(Urls("http://img.zol.com.cn/").size(), 6u);
 }
 
 TEST_F(Zol, TheUserNameIsThePathPartAfterTheHost) {

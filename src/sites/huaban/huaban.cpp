@@ -25,6 +25,9 @@ constexpr char16_t kPinMarker[] = u"\"pin_id";
 constexpr char16_t kGatewayTimeout[] = u"504 Gateway Time-out";
 constexpr int kFailuresInARow = 3;
 
+// The "www." host shows the same boards.
+constexpr char16_t kWwwBoards[] = u"://www.huaban.com/boards/";
+
 // The board prefix the address holds, or empty.
 TextView BoardPrefix(const Text& address) {
   for (TextView prefix : kHuabanBoardPrefixes)
@@ -34,12 +37,20 @@ TextView BoardPrefix(const Text& address) {
 
 }  // namespace
 
+Text HuabanBoardPage(const Text& address) {
+  Text board = address;
+  const size_t www = board.find(kWwwBoards);
+  if (www != Text::npos) board.erase(www + TextView(u"://").size(), TextView(u"www.").size());
+  if (BoardPrefix(board).empty()) return Text();
+  TruncateAt(board, u"?");
+  return board;
+}
+
 void HuabanBoard(MainState& state, const Text& address, const HuabanPauses& pauses) {
   state.userIdText.clear();
-  const TextView prefix = BoardPrefix(address);
-  if (prefix.empty()) return;
-  Text board = address;
-  TruncateAt(board, u"?");
+  const Text board = HuabanBoardPage(address);
+  if (board.empty()) return;
+  const TextView prefix = BoardPrefix(board);
 
   PageSession session(kEncodingHeader);
   session.Request().attempts = kBoardAttempts;

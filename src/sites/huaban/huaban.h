@@ -12,7 +12,8 @@
 
 namespace zentrow {
 
-// Board addresses: one of these, the board id and "/".
+// Board addresses: one of these, the board id and "/"; HuabanBoardPage reads the same
+// addresses on "www.huaban.com" as these.
 inline constexpr TextView kHuabanBoardPrefixes[] = {u"http://huaban.com/boards/", u"https://huaban.com/boards/"};
 // Where pins' pictures lie when a page does not name the host.
 inline constexpr char16_t kHuabanPictureHost[] = u"img.hb.aicdn.com";
@@ -25,6 +26,10 @@ struct HuabanPauses {
   std::chrono::milliseconds betweenBatches{2000};
   std::chrono::milliseconds afterFailure{6000};
 };
+
+// The board page a typed address names: the address up to its query, the "www." host's
+// board addresses read as the prefixes' own; empty when it holds no board prefix.
+Text HuabanBoardPage(const Text& address);
 
 // `address`: a board address as typed. Lists the board and keeps its page in the user id
 // text for HuabanPhotos.
