@@ -142,11 +142,14 @@ TEST_F(Huaban, AddressesThatGiveNoBoard) {
     std::vector<Text> messages;
     size_t requests;
   };
+  const Text needed =
+      u"请输入花瓣网画板(board)的网址\n例如: http://huaban.com/boards/12345678/\n\n打开画板页面后，复制浏览器地址栏里的网址";
   const std::vector<Case> cases = {
       // Not a board: the message, its "^" as line breaks; nothing is asked.
-      {u"http://huaban.com/deer/",
-       {u"请输入花瓣网画板(board)的网址\n例如: http://huaban.com/boards/12345678/\n\n打开画板页面后，复制浏览器地址栏里的网址"},
-       0},
+      {u"http://huaban.com/deer/", {needed}, 0},
+      // "/boards/" on another host or path is no board page either.
+      {u"http://img.huaban.com/boards/1/", {needed}, 0},
+      {u"http://huaban.com/deer/boards/", {needed}, 0},
       // A reply of 100 characters or fewer is no board page, however often it is asked.
       {u"http://huaban.com/boards/999/", {}, 4},
   };

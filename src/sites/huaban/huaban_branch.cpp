@@ -10,7 +10,9 @@ constexpr char16_t kBoardAddressNeeded[] =
     u"请输入花瓣网画板(board)的网址^例如: http://huaban.com/boards/12345678/^^打开画板页面后，复制浏览器地址栏里的网址";
 
 void HuabanListing(MainState& state, Text text, ListingOutcome& outcome, const HuabanPauses& pauses) {
-  if (text.find(u"/boards/") == Text::npos) {
+  // An address that names no board this reader can read (no "/boards/", or boards on
+  // another host or path) gets the message rather than an empty listing without a word.
+  if (HuabanBoardPage(text).empty()) {
     Text message = kBoardAddressNeeded;
     ReplaceAll(message, u"^", u"\n");
     state.Ui().ShowMessage(message);
