@@ -236,8 +236,12 @@ std::optional<std::pair<int, int>> ProgressOf(std::string_view text) {
 std::string Bar(int done, int total) {
   constexpr int kWidth = 24;
   const int filled = static_cast<int>(static_cast<long long>(done) * kWidth / total);
-  return "[" + std::string(filled, '#') + std::string(kWidth - filled, '-') + "] " +
-         Printf("%3d%% ", static_cast<int>(static_cast<long long>(done) * 100 / total));
+  std::string bar = "[";  // appended in turn, never "[" + text (a false -Wrestrict at -O3)
+  bar.append(static_cast<size_t>(filled), '#');
+  bar.append(static_cast<size_t>(kWidth - filled), '-');
+  bar += "] ";
+  bar += Printf("%3d%% ", static_cast<int>(static_cast<long long>(done) * 100 / total));
+  return bar;
 }
 
 // The terminal side of the engine: every line on standard error carries a prefix. Engine

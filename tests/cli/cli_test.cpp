@@ -305,7 +305,10 @@ class BinaryTest : public ::testing::Test {
  protected:
   Result Run(const std::vector<std::string>& args) {
     std::string command = Quoted(ZENTROW_CLI_PATH) + " --work-dir " + Quoted(work_.path().string());
-    for (const auto& arg : args) command += " " + Quoted(arg);
+    for (const auto& arg : args) {
+      command += ' ';
+      command += Quoted(arg);
+    }
     const std::string out = streams_.File("out").string();
     const std::string err = streams_.File("err").string();
     const int raw = std::system((command + " >" + Quoted(out) + " 2>" + Quoted(err) + " </dev/null").c_str());
