@@ -81,7 +81,7 @@ DataFolder UserDataFolder(const Environment& env) {
   } else {
     const std::string home = HomeFolder(env);
     if (home.empty()) {
-      return {{}, std::string("no home folder to keep the data folder in; set ") + kDataFolderVariable};
+      return {{}, "no home folder (HOME) to keep the data folder in"};
     }
     folder = home + "/.local/share/zentrow";
   }

@@ -78,7 +78,8 @@ TEST_F(Package, HoldsBothProgramsTheirMenuEntryAndIconTheManualAndTheManPage) {
     EXPECT_TRUE(IsExecutableFile(Installed(program))) << program;
   }
   for (const char* file : {"share/applications/zentrow.desktop", "share/icons/hicolor/scalable/apps/zentrow.svg",
-                           "share/zentrow/manual.md", "share/zentrow/README.md", "share/man/man1/zentrow-cli.1.gz"}) {
+                           "share/zentrow/manual.md", "share/zentrow/README.md", "share/zentrow/docs/screenshots/main-window.png",
+                           "share/man/man1/zentrow-cli.1.gz"}) {
     EXPECT_TRUE(fs::is_regular_file(Installed(file))) << file;
   }
 
