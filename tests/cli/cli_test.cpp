@@ -420,6 +420,12 @@ unsigned Mode(const fs::path& path) {
   return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
+long long FileSize(const fs::path& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  return ec ? -1 : static_cast<long long>(size);
+}
+
 TEST_F(BinaryTest, WithoutWorkDirTheDataFolderIsTheWorkingFolder) {
   const fs::path home = home_.path();
   const struct {
@@ -438,7 +444,7 @@ TEST_F(BinaryTest, WithoutWorkDirTheDataFolderIsTheWorkingFolder) {
     const Result r = RunAtHome(c.environment, {"settings", "--category", "3", "threads=7"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Mode(c.folder), 0700u);
-    EXPECT_EQ(fs::file_size(c.folder / "soft.dat"), 19808u);
+    EXPECT_EQ(FileSize(c.folder / "soft.dat"), 19808);
     // The next run reads the same file.
     EXPECT_NE(RunAtHome(c.environment, {"settings", "--category", "3"}).out.find("threads=7\n"), std::string::npos);
   }

@@ -51,6 +51,13 @@ unsigned Mode(const fs::path& path) {
   return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
+// The size of a file; -1 when there is none.
+long long FileSize(const fs::path& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  return ec ? -1 : static_cast<long long>(size);
+}
+
 bool IsExecutableFile(const fs::path& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXOTH) != 0;
@@ -127,7 +134,7 @@ TEST_F(Package, TheCommandLineProgramListsOverTheFakeWebKeepingItsDataInTheDataF
     EXPECT_NE(list.out.find(row), std::string::npos) << row << "\n" << list.out;
   }
   EXPECT_EQ(Mode(DataFolder()), 0700u);
-  EXPECT_EQ(fs::file_size(DataFolder() / "soft.dat"), 19808u);
+  EXPECT_EQ(FileSize(DataFolder() / "soft.dat"), 19808);
 }
 
 TEST_F(Package, TheDesktopProgramStartsKeepingItsDataInTheDataFolder) {
@@ -172,7 +179,7 @@ TEST_F(Package, TheDesktopProgramStartsKeepingItsDataInTheDataFolder) {
   }
   EXPECT_FALSE(exited) << "zentrow ended by itself, status " << status << ":\n" << ReadFile(log);
   EXPECT_EQ(Mode(DataFolder()), 0700u);
-  EXPECT_EQ(fs::file_size(settingsFile), 19808u) << ReadFile(log);
+  EXPECT_EQ(FileSize(settingsFile), 19808) << ReadFile(log);
   EXPECT_TRUE(fs::is_directory(saveFolder)) << ReadFile(log);
 }
 
