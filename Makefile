@@ -9,14 +9,15 @@ build: deps
 	cmake --preset default >/dev/null
 	cmake --build --preset default
 
-# The program keeps soft.dat, cookies.txt and tmp/ in the folder it starts in.
+# The program keeps soft.dat, cookies.txt and tmp/ in its data folder: here build/work.
 run: build
-	mkdir -p build/work && cd build/work && ../default/zentrow
+	ZENTROW_HOME="$(CURDIR)/build/work" build/default/zentrow
 
 test-default: deps
 	cmake --preset default >/dev/null
 	cmake --build --preset default
 	ctest --preset default
+	ctest --preset package
 
 test-asan: deps
 	cmake --preset asan >/dev/null
@@ -33,6 +34,12 @@ test: test-default test-asan test-tsan
 bench: build
 	./build/default/bench/zentrow_bench
 	./build/default/bench/zentrow_throughput
+
+# The Debian package build/default/zentrow_<version>_<arch>.deb, from the same Release
+# build the tests run on (`ctest --preset package` builds it too, and checks it).
+.PHONY: package
+package: build
+	cmake --build --preset default --target package
 
 clean:
 	rm -rf build

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and benchmarking need.
 # This is the single list of system dependencies; it does nothing when all are present.
+# It only installs packages: it starts, stops, disables and kills nothing (the tests run
+# their own nginx instances on free loopback ports; a system nginx may keep running).
 set -euo pipefail
 
 packages=(
@@ -22,6 +24,11 @@ packages=(
   qt6-webengine-dev
   libgl-dev
   fonts-wqy-microhei
+  # the Debian package: dpkg-shlibdeps computes its dependencies (CPack reads the binaries
+  # with file), desktop-file-validate checks its menu entry
+  dpkg-dev
+  file
+  desktop-file-utils
 )
 
 missing=()
@@ -41,6 +48,3 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-# Debian starts nginx after installing it; the tests run their own instances.
-if command -v systemctl >/dev/null 2>&1; then $SUDO systemctl disable --now nginx >/dev/null 2>&1 || true; fi
-$SUDO pkill -x nginx >/dev/null 2>&1 || true

@@ -1,15 +1,17 @@
-// zentrow: the desktop program. The working folder (the current directory) holds the
-// settings, the cookie store and the cover cache, as for zentrow-cli.
+// zentrow: the desktop program. Its working folder is the per-user data folder (shared with
+// zentrow-cli): the settings, the cookie store, the cover cache and the window's place.
 #include <QApplication>
-#include <QDir>
-#include <QStandardPaths>
+#include <cstdio>
 
 #include "app/dlg_web_open.h"
+#include "app/program_files.h"
 #include "app/prompts.h"
 #include "app/qtext.h"
 #include "app/zentrow_dlg.h"
 #include "net/cookies.h"
 #include "sites/sites.h"
+#include "toolkit/files.h"
+#include "toolkit/user_folders.h"
 
 namespace zentrow {
 
@@ -21,17 +23,22 @@ class CZentrowApp : public QApplication {
   }
 
   int Run() {
-    const QString work = QDir::currentPath();
-    net::CookieStore::Instance().Open(work.toStdString());
     DesktopPrompts prompts;
+    const DataFolder data = UserDataFolder();
+    if (data.path.empty()) {
+      std::fprintf(stderr, "zentrow: %s\n", data.error.c_str());
+      prompts.Message(nullptr, QStringLiteral("无法使用数据文件夹（环境变量 ZENTROW_HOME 可指定另一个）：\n") +
+                                   QString::fromStdString(data.error));
+      return 1;
+    }
+    net::CookieStore::Instance().Open(data.path);
     CZentrowDlg::Options options;
     options.sites = &ProductionSites();
-    options.workingFolder = T(work);
-    options.temporaryFolder = T(QDir::tempPath());
-    options.documentsFolder = T(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    options.workingFolder = FromNativePath(data.path);
+    options.firstSavePath = FromNativePath(FirstRunSavePath());
     options.prompts = &prompts;
-    options.manualPath = applicationDirPath() + QStringLiteral("/manual.md");
-    options.projectPagePath = applicationDirPath() + QStringLiteral("/README.md");
+    options.manualPath = ProgramFile(applicationDirPath(), QStringLiteral("manual.md"));
+    options.projectPagePath = ProgramFile(applicationDirPath(), QStringLiteral("README.md"));
     CZentrowDlg window(std::move(options));  // shows itself once the start-up has run
     return exec();
   }

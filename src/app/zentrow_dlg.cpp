@@ -401,14 +401,6 @@ void CZentrowDlg::StartUp() {
   const QString clipboard = QGuiApplication::clipboard()->text().trimmed();
   if (!clipboard.isEmpty() && clipboard.size() < kClipboardLimit) ui_.address->setEditText(clipboard);
 
-  // Run from a temporary place, the pictures go to the documents folder instead.
-  QString savePath = Q(baseFolder_);
-  const QString temporary = WithSlash(Q(options_.temporaryFolder));
-  if (!temporary.isEmpty() && savePath.startsWith(temporary) && !options_.documentsFolder.empty()) {
-    Text documents = T(WithSlash(Q(options_.documentsFolder)) + QStringLiteral("Trelvik/"));
-    MakeFolderPath(documents);
-    savePath = Q(documents);
-  }
   const SettingsFile settings = state_->SettingsCopy();
   const TextList addresses = settings.History(HistoryList::Address);
   const TextList paths = settings.History(HistoryList::SavePath);
@@ -418,7 +410,16 @@ void CZentrowDlg::StartUp() {
   remembered.clear();
   for (const Text& entry : paths) remembered.append(Q(entry));
   ui_.savePath->SetRemembered(remembered);
-  if (!paths.empty()) savePath = Q(paths.front());
+  // The newest remembered save path; on a first run the proposed folder (the base folder
+  // is the per-user data folder, no place for pictures).
+  QString savePath = Q(baseFolder_);
+  if (!paths.empty()) {
+    savePath = Q(paths.front());
+  } else if (!options_.firstSavePath.empty()) {
+    Text proposed = options_.firstSavePath;
+    MakeFolderPath(proposed);
+    savePath = Q(proposed);
+  }
   ui_.savePath->setEditText(savePath);
   state_->SetSavePathText(T(savePath));
   state_->SetAddressText(T(ui_.address->currentText()));

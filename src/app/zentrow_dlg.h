@@ -85,9 +85,9 @@ class CZentrowDlg : public QMainWindow {
  public:
   struct Options {
     const SiteTable* sites = nullptr;
-    Text workingFolder;     // the base folder: "soft.dat", "cookies.txt", "tmp/"
-    Text temporaryFolder;   // running from below it proposes documentsFolder + "Trelvik/"
-    Text documentsFolder;
+    Text workingFolder;     // the base folder: "soft.dat", "cookies.txt", "tmp/", "window.ini"
+    Text firstSavePath;     // proposed (and created) while no save path is remembered;
+                            // empty: the base folder
     Prompts* prompts = nullptr;
     std::function<StartupConfig()> loadStartup = LoadStartupConfig;
     QString manualPath;     // the user manual the help commands open

@@ -17,6 +17,7 @@
 #include "net/cookies.h"
 #include "toolkit/codepage.h"
 #include "toolkit/files.h"
+#include "toolkit/user_folders.h"
 
 namespace zentrow {
 namespace {
@@ -236,8 +237,12 @@ std::optional<std::pair<int, int>> ProgressOf(std::string_view text) {
 std::string Bar(int done, int total) {
   constexpr int kWidth = 24;
   const int filled = static_cast<int>(static_cast<long long>(done) * kWidth / total);
-  return "[" + std::string(filled, '#') + std::string(kWidth - filled, '-') + "] " +
-         Printf("%3d%% ", static_cast<int>(static_cast<long long>(done) * 100 / total));
+  std::string bar = "[";  // appended in turn, never "[" + text (a false -Wrestrict at -O3)
+  bar.append(static_cast<size_t>(filled), '#');
+  bar.append(static_cast<size_t>(kWidth - filled), '-');
+  bar += "] ";
+  bar += Printf("%3d%% ", static_cast<int>(static_cast<long long>(done) * 100 / total));
+  return bar;
 }
 
 // The terminal side of the engine: every line on standard error carries a prefix. Engine
@@ -359,6 +364,7 @@ struct Context {
   const SiteTable& sites;
   const CliIo& io;
   std::filesystem::path workFolder;
+  bool workFolderGiven;  // by --work-dir; otherwise it is the per-user data folder
 };
 
 int Usage(const CliIo& io, const std::string& text) {
@@ -419,7 +425,11 @@ Text SavePath(const Context& c, MainState& state) {
     return path;
   }
   TextList history = state.Settings().History(HistoryList::SavePath);
-  return history.empty() ? FolderText(c.workFolder) : history.front();
+  if (!history.empty()) return history.front();
+  // A first run: the data folder is no place for pictures, a folder given by hand keeps
+  // everything together.
+  const std::string pictures = c.workFolderGiven ? std::string() : FirstRunSavePath();
+  return pictures.empty() ? FolderText(c.workFolder) : FromNativePath(pictures);
 }
 
 void PrintSummaries(const Context& c, MainState& state, TerminalUi& ui, const std::vector<int>& chosen, int& failed) {
@@ -675,12 +685,14 @@ Options:
   --albums LIST    download: album numbers as listed, e.g. 1,3-5; "all" (default)
   --save-path DIR  download: where the album folders go; remembered as a folder
                    chosen in the desktop program is. Default: the newest remembered
-                   save path, else the working folder
+                   save path, else Trelvik/ in the pictures folder (XDG_PICTURES_DIR
+                   of user-dirs.dirs, else ~/Pictures), or with --work-dir the
+                   working folder
   --cookies FILE   first import a Netscape cookie file (cookies.txt as browsers'
                    export tools write it) into the cookie store
   --yes, -y        answer Yes to questions; otherwise they are answered No, or
                    asked when standard input is a terminal
-  --work-dir DIR   the working folder (default: the current directory)
+  --work-dir DIR   the working folder (default: the data folder, below)
   --help, -h       this text
   --version        the program version
 
@@ -710,13 +722,16 @@ Standard error carries status lines and messages, each line with a prefix:
   note:, error:  remarks and errors of zentrow-cli itself
 
 The working folder holds "soft.dat" (settings), "下载器扩展设置.ini" (extension
-settings) and cookies.txt (the cookie store), shared with the desktop program.
+settings) and cookies.txt (the cookie store). By default it is the data folder the
+desktop program uses as well, so a login made there serves here: $ZENTROW_HOME, else
+$XDG_DATA_HOME/zentrow, else ~/.local/share/zentrow (created with mode 0700).
 
 Exit status:
   0  done
   1  the listing found no album
   2  usage error: bad arguments, refused settings ("参数错误"), an unreadable
-     cookie file, or a save path the download could not use
+     cookie file, an unusable working folder, or a save path the download could
+     not use
   3  some pictures could not be saved
 
 Categories:
@@ -750,13 +765,24 @@ int RunCli(const std::vector<std::string>& args, const SiteTable& sites, const C
   Arguments parsed;
   if (auto error = Parse(args, parsed)) return Usage(io, error->text);
 
-  std::error_code ec;
-  std::filesystem::path work = std::filesystem::absolute(parsed.Value("--work-dir").value_or("."), ec);
-  if (ec || !std::filesystem::is_directory(work, ec)) {
-    return Usage(io, "the working folder " + work.string() + " is not a folder");
+  std::filesystem::path work;
+  const std::optional<std::string> workDir = parsed.Value("--work-dir");
+  if (workDir) {
+    std::error_code ec;
+    work = std::filesystem::absolute(*workDir, ec);
+    if (ec || !std::filesystem::is_directory(work, ec)) {
+      return Usage(io, "the working folder " + work.string() + " is not a folder");
+    }
+    work = work.lexically_normal();
+  } else {
+    const DataFolder data = UserDataFolder();
+    if (data.path.empty()) {
+      io.err << "error: " << data.error << " (" << kDataFolderVariable << " or --work-dir chooses another)\n";
+      return CLI_USAGE;
+    }
+    work = data.path;
   }
-  work = work.lexically_normal();
-  Context context{parsed, sites, io, work};
+  Context context{parsed, sites, io, work, workDir.has_value()};
 
   if (parsed.command != CMD_SETTINGS || parsed.Has("--cookies")) {
     net::CookieStore::Instance().Open(work.string());

@@ -138,7 +138,11 @@ void AddPictureItem(MainState& state, const Text& address, const Text& descripti
     for (unsigned k = 1; queue.HasName(stem + extension); ++k) {
       stem = numberingBase;
       CutToFit(stem);
-      stem += u"(" + NumberText(k) + u")";
+      // Appended piece by piece: u"(" + text builds a temporary by inserting in front,
+      // which GCC 12 at -O3 mistakes for an overlapping copy (-Wrestrict).
+      stem += u'(';
+      stem += NumberText(k);
+      stem += u')';
     }
   }
 

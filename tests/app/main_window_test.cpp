@@ -396,21 +396,30 @@ TEST_F(MainWindow, EntriesAreShownUpToTheirMarker) {
   EXPECT_EQ(CComboBox2::Shown(QStringLiteral("plain")), QStringLiteral("plain"));
 }
 
-TEST_F(MainWindow, RunningFromATemporaryFolderProposesTheDocumentsFolder) {
-  options.temporaryFolder = T(QFileInfo(work.path()).absolutePath());
+TEST_F(MainWindow, AFirstRunProposesAFolderInThePicturesFolder) {
   CZentrowDlg& w = *(window = std::make_unique<CZentrowDlg>(options));
   ASSERT_TRUE(WaitUntil([&] { return w.State().Ready(); }));
-  const QString proposed = documents.path() + QStringLiteral("/Trelvik/");
-  EXPECT_EQ(w.Ui().savePath->currentText(), proposed);
-  EXPECT_TRUE(QFileInfo(proposed).isDir());
+  EXPECT_EQ(w.Ui().savePath->currentText(), FirstSavePath());
+  EXPECT_EQ(w.State().SavePathText(), T(FirstSavePath()));
+  EXPECT_TRUE(QFileInfo(FirstSavePath()).isDir());
 
-  // A remembered save path wins.
+  // A remembered save path wins, and the proposed folder is not made again.
   w.State().Settings().OfferHistory(HistoryList::SavePath, u"/srv/albums/");
   w.State().SaveSettings();
   window.reset();
+  ASSERT_TRUE(QDir(FirstSavePath()).removeRecursively());
   CZentrowDlg& again = *(window = std::make_unique<CZentrowDlg>(options));
   ASSERT_TRUE(WaitUntil([&] { return again.State().Ready(); }));
   EXPECT_EQ(again.Ui().savePath->currentText(), QStringLiteral("/srv/albums/"));
+  EXPECT_FALSE(QFileInfo::exists(FirstSavePath()));
+
+  // Without a proposal (no pictures folder), the working folder.
+  window.reset();
+  QFile::remove(WorkFile(QStringLiteral("soft.dat")));
+  options.firstSavePath.clear();
+  CZentrowDlg& bare = *(window = std::make_unique<CZentrowDlg>(options));
+  ASSERT_TRUE(WaitUntil([&] { return bare.State().Ready(); }));
+  EXPECT_EQ(bare.Ui().savePath->currentText(), work.path() + u'/');
 }
 
 TEST_F(MainWindow, AnnouncedNewerVersionShowsTheUpdateLinkAndPage) {

@@ -69,7 +69,7 @@ std::vector<QString> Split(const Text& text, char16_t separator) {
 
 void WindowTest::SetUp() {
   ASSERT_TRUE(work.isValid());
-  ASSERT_TRUE(documents.isValid());
+  ASSERT_TRUE(pictures.isValid());
   net::SetProxy(web.ProxyAddress());
   QGuiApplication::clipboard()->clear();
 
@@ -116,7 +116,7 @@ void WindowTest::SetUp() {
 
   options.sites = &sites;
   options.workingFolder = T(work.path());
-  options.documentsFolder = T(documents.path());
+  options.firstSavePath = T(FirstSavePath());
   options.prompts = &prompts;
   options.manualPath = QStringLiteral("/opt/zentrow/manual.md");
   options.projectPagePath = QStringLiteral("/opt/zentrow/README.md");

@@ -101,10 +101,12 @@ class WindowTest : public ::testing::Test {
   static std::string CoverPicture(const QColor& colour, const char* format = "JPG");
   QString SavePath() const { return work.path() + QStringLiteral("/save/"); }
   QString WorkFile(const QString& name) const { return work.path() + u'/' + name; }
+  // What a first run proposes: a folder in the pictures folder, not made yet.
+  QString FirstSavePath() const { return pictures.path() + QStringLiteral("/Trelvik/"); }
 
   FakeWeb web;
   QTemporaryDir work;
-  QTemporaryDir documents;
+  QTemporaryDir pictures;  // the user's pictures folder
   RecordingPrompts prompts;
   OpenedUrls opened;
   SiteTable sites{};

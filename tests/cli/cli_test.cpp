@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "engine/main_state.h"
@@ -304,8 +308,20 @@ std::string Quoted(const std::string& arg) {
 class BinaryTest : public ::testing::Test {
  protected:
   Result Run(const std::vector<std::string>& args) {
-    std::string command = Quoted(ZENTROW_CLI_PATH) + " --work-dir " + Quoted(work_.path().string());
-    for (const auto& arg : args) command += " " + Quoted(arg);
+    return RunCommand(Quoted(ZENTROW_CLI_PATH) + " --work-dir " + Quoted(work_.path().string()), args);
+  }
+  // Without --work-dir, in an environment of nothing but PATH, HOME (a folder of the test's)
+  // and `environment`.
+  Result RunAtHome(const std::string& environment, const std::vector<std::string>& args) {
+    return RunCommand("env -i PATH=/usr/bin:/bin HOME=" + Quoted(home_.path().string()) + " " + environment + " " +
+                          Quoted(ZENTROW_CLI_PATH),
+                      args);
+  }
+  Result RunCommand(std::string command, const std::vector<std::string>& args) {
+    for (const auto& arg : args) {
+      command += ' ';
+      command += Quoted(arg);
+    }
     const std::string out = streams_.File("out").string();
     const std::string err = streams_.File("err").string();
     const int raw = std::system((command + " >" + Quoted(out) + " 2>" + Quoted(err) + " </dev/null").c_str());
@@ -317,7 +333,7 @@ class BinaryTest : public ::testing::Test {
   }
   std::string SoftDat() { return work_.Read("soft.dat"); }
 
-  TempDir work_, streams_;
+  TempDir work_, streams_, home_;
 };
 
 TEST_F(BinaryTest, HelpDocumentsCommandsOptionsKeysAndStatuses) {
@@ -336,6 +352,36 @@ TEST_F(BinaryTest, HelpDocumentsCommandsOptionsKeysAndStatuses) {
   }
   EXPECT_EQ(Run({"list", "1", "-h"}).out, r.out);
   EXPECT_EQ(Run({"--version"}).out, "zentrow-cli 0.1.0\n");
+}
+
+// The manual page says what --help says: every option, settings key, switch and output
+// prefix it names, and every category.
+TEST_F(BinaryTest, TheManualPageCoversWhatTheHelpNames) {
+  std::string page = test::ReadFile(ZENTROW_TEST_DATA "/../docs/zentrow-cli.1");
+  ASSERT_FALSE(page.empty());
+  for (size_t at = page.find("\\-"); at != std::string::npos; at = page.find("\\-", at)) page.replace(at, 2, 1, '-');
+
+  // Options, keys (and the summary's "saved="), hyphenated names (the switches), the
+  // prefixes that start a line, and the category list's names.
+  const std::regex named(R"(--[a-z][a-z-]*|\b[a-z][a-z-]*=|\b[a-z]+-[a-z-]*[a-z]|^  [a-z][a-z-]*:(?= ))");
+  std::set<std::string> names;
+  std::istringstream lines(Run({"--help"}).out);
+  bool categories = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (categories) {
+      names.insert(line.substr(5));  // "  %2d name"
+      continue;
+    }
+    categories = line == "Categories:";
+    for (std::sregex_iterator it(line.begin(), line.end(), named), end; it != end; ++it) {
+      const std::string name = it->str();
+      names.insert(name.rfind("  ", 0) == 0 ? name.substr(2) : name);
+    }
+  }
+  for (const char* sample : {"--work-dir", "max-size=", "yupoo-big", "save-path:", "Topit"}) {
+    EXPECT_EQ(names.count(sample), 1u) << sample;  // what the list is made of
+  }
+  for (const std::string& name : names) EXPECT_NE(page.find(name), std::string::npos) << name;
 }
 
 TEST_F(BinaryTest, SettingsChangeAndPersist) {
@@ -367,6 +413,73 @@ TEST_F(BinaryTest, SettingsChangeAndPersist) {
   const Result back = Run({"settings", "--category", "5", "base-name=描述", "album-folder=album-name"});
   EXPECT_NE(back.out.find("base-name=描述\n"), std::string::npos);
   EXPECT_NE(back.out.find("album-folder=相册名\n"), std::string::npos);
+}
+
+unsigned Mode(const fs::path& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+long long FileSize(const fs::path& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  return ec ? -1 : static_cast<long long>(size);
+}
+
+TEST_F(BinaryTest, WithoutWorkDirTheDataFolderIsTheWorkingFolder) {
+  const fs::path home = home_.path();
+  const struct {
+    const char* name;
+    std::string environment;
+    fs::path folder;
+  } cases[] = {
+      {"by default", "", home / ".local/share/zentrow"},
+      {"XDG_DATA_HOME", "XDG_DATA_HOME=" + Quoted((home / "data").string()), home / "data/zentrow"},
+      {"ZENTROW_HOME first",
+       "XDG_DATA_HOME=" + Quoted((home / "data").string()) + " ZENTROW_HOME=" + Quoted((home / "mine").string()),
+       home / "mine"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = RunAtHome(c.environment, {"settings", "--category", "3", "threads=7"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Mode(c.folder), 0700u);
+    EXPECT_EQ(FileSize(c.folder / "soft.dat"), 19808);
+    // The next run reads the same file.
+    EXPECT_NE(RunAtHome(c.environment, {"settings", "--category", "3"}).out.find("threads=7\n"), std::string::npos);
+  }
+
+  home_.Write("file", "");
+  const std::string blocked = (home / "file/zentrow").string();
+  const Result r = RunAtHome("ZENTROW_HOME=" + Quoted(blocked), {"settings"});
+  EXPECT_EQ(r.status, CLI_USAGE);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "error: cannot use the data folder " + blocked + ": " + (home / "file").string() +
+                       " is not a folder (ZENTROW_HOME or --work-dir chooses another)\n");
+}
+
+// A first download without --save-path goes to Trelvik/ in the pictures folder as
+// user-dirs.dirs names it; with --work-dir everything stays in the working folder.
+TEST_F(BinaryTest, AFirstDownloadGoesToThePicturesFolderUnlessAWorkDirIsGiven) {
+  test::FakeWeb web;
+  std::string error;
+  ASSERT_TRUE(web.LoadManifest(ZENTROW_TEST_DATA "/sites/56/manifest.txt", &error)) << error;
+  web.Get("http://p1.56img.com/*", std::string("\xFF\xD8 a 56 picture"));
+  const std::string album = "http://photo.56.com/photo/album/index.php?user=lanlan&perPage=20";
+  home_.Write("user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/图片\"\n");
+  const std::string environment =
+      "http_proxy=" + web.ProxyAddress() + " XDG_CONFIG_HOME=" + Quoted(home_.path().string());
+
+  const Result first = RunAtHome(environment, {"download", album, "--albums", "1"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string pictures = (home_.path() / "图片/Trelvik/").string();
+  EXPECT_NE(first.err.find("save-path: " + pictures + "\n"), std::string::npos) << first.err;
+  EXPECT_EQ(test::ReadFile(pictures + "lanlan/旅行/断桥.jpg"), "\xFF\xD8 a 56 picture");
+
+  const Result given = RunAtHome(environment, {"--work-dir", work_.path().string(), "download", album, "--albums", "1"});
+  ASSERT_EQ(given.status, 0) << given.err;
+  EXPECT_EQ(work_.Read("lanlan/旅行/断桥.jpg"), "\xFF\xD8 a 56 picture");
+  EXPECT_TRUE(fs::exists(work_.File("soft.dat")));
 }
 
 TEST_F(BinaryTest, RefusedSettingsLeaveTheFileAsItWas) {

@@ -79,7 +79,9 @@ struct Driver : ::testing::Test {
       TextList parts;
       SplitN(album.listAddress, u"|", CountOf(album.listAddress, u"|"), parts);
       for (size_t i = 1; i < parts.size(); ++i) {
-        AddPictureItem(s, parts[i], u"p" + NumberText(static_cast<long long>(i)), Text(), albumIndex);
+        Text description = u"p";
+        description += NumberText(static_cast<long long>(i));
+        AddPictureItem(s, parts[i], description, Text(), albumIndex);
         if (s.downloadState == DOWNLOAD_READER_STOP || s.downloadState == DOWNLOAD_USER_STOP) return;
       }
     };

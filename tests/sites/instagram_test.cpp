@@ -79,7 +79,8 @@ TEST_F(Instagram, TheProfileThenTheFeedPagedByTheLastMediaId) {
   // moved to the fixed picture host.
   std::vector<SavedPicture> cdn;
   for (int i = 1; i <= 12; ++i) {
-    const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+    std::string n = std::to_string(i);
+    if (i < 10) n.insert(0, 1, '0');
     if (i != 11) cdn.push_back({"alice/" + std::to_string(i) + ".jpg", kFixedHost + ("a" + n + "_n.jpg")});
   }
   // The feed: captions unescaped, the album name for an entry without one, the thumbnail

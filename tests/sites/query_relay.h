@@ -55,7 +55,7 @@ class QueryRelay {
         for (size_t at = target.find(marker); at != std::string::npos; at = target.find(marker, at + 1)) {
           const size_t value = at + marker.size();
           const size_t end = target.find('&', value);
-          target.replace(value, (end == std::string::npos ? target.size() : end) - value, "0");
+          target.replace(value, (end == std::string::npos ? target.size() : end) - value, 1, '0');
         }
       }
     }
