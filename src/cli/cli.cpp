@@ -646,16 +646,16 @@ int RunSettings(const Context& c) {
 // ---- cookies of a browser -------------------------------------------------------------
 
 // "--cookies-from-browser BROWSER[:PROFILE]" read, nothing stored yet; the error is printed.
-std::optional<net::BrowserCookies> ReadBrowser(const Arguments& args, const SiteTable& sites, const CliIo& io) {
+std::optional<net::ProfileCookies> ReadBrowser(const Arguments& args, const SiteTable& sites, const CliIo& io) {
   const auto spec = args.Value("--cookies-from-browser");
-  if (!spec) return net::BrowserCookies{};
+  if (!spec) return net::ProfileCookies{};
   net::BrowserCookieRequest request;
   const size_t colon = spec->find(':');
   request.browser = spec->substr(0, colon);
   if (colon != std::string::npos) request.profile = spec->substr(colon + 1);
   request.groups = CookieDomainGroups(sites);
   request.allDomains = args.Value("--cookie-domains") == "all";
-  net::BrowserCookies read = net::ReadBrowserCookies(request);
+  net::ProfileCookies read = net::ReadBrowserCookies(request);
   if (!read.Ok()) {
     io.err << "error: " << read.message << "\n";
     return std::nullopt;
@@ -816,7 +816,7 @@ int RunCli(const std::vector<std::string>& args, const SiteTable& sites, const C
     if (!parsed.Has("--cookies-from-browser")) return Usage(io, "--cookie-domains goes with --cookies-from-browser");
   }
   // The browser's cookies are read first: when they cannot be, nothing is imported.
-  std::optional<net::BrowserCookies> browser = ReadBrowser(parsed, sites, io);
+  std::optional<net::ProfileCookies> browser = ReadBrowser(parsed, sites, io);
   if (!browser) return CLI_USAGE;
   if (parsed.command != CMD_SETTINGS || parsed.Has("--cookies") || parsed.Has("--cookies-from-browser")) {
     net::CookieStore::Instance().Open(work.string());

@@ -79,7 +79,7 @@ struct BrowserCookieRequest {
   KeyringLookup keyring = DesktopKeyringPassword;
 };
 
-struct BrowserCookies {
+struct ProfileCookies {
   BrowserError error = BrowserError::None;
   std::string message;        // what went wrong, in English, naming what was not found
   std::string profileFolder;  // the profile that was read
@@ -107,11 +107,11 @@ std::vector<BrowserProfile> ListBrowserProfiles(const std::string& browser, cons
                                                 BrowserError& error, std::string& message);
 
 // Reads and decrypts the wanted cookies of the profile; nothing is stored.
-BrowserCookies ReadBrowserCookies(const BrowserCookieRequest& request);
+ProfileCookies ReadBrowserCookies(const BrowserCookieRequest& request);
 
 // Puts what ReadBrowserCookies read into the store (nothing when it failed), counted by
 // the `groupCount` groups of its request.
-BrowserImport StoreBrowserCookies(BrowserCookies read, size_t groupCount, CookieStore& store);
+BrowserImport StoreBrowserCookies(ProfileCookies read, size_t groupCount, CookieStore& store);
 
 // ReadBrowserCookies, then, when every cookie could be read, StoreBrowserCookies.
 BrowserImport ImportBrowserCookies(const BrowserCookieRequest& request, CookieStore& store);
