@@ -2,6 +2,7 @@
 // imports sent by the client, and handed to a login window that is already open.
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkProxy>
