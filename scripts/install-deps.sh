@@ -18,6 +18,10 @@ packages=(
   libbenchmark-dev
   libcpp-httplib-dev
   nginx-light
+  # browser cookie import: SQLite for the profiles' cookie databases; libsecret reads the
+  # desktop keyring's key of Chromium and Chrome (optional at build time)
+  libsqlite3-dev
+  libsecret-1-dev
   # the desktop program: Qt 6 widgets, the login window's browser, GL headers Qt's CMake
   # files ask for, and a CJK font so Chinese renders (the window tests run offscreen)
   qt6-base-dev

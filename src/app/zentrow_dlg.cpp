@@ -28,6 +28,7 @@
 #include <QWebEngineProfile>
 
 #include "app/combo_box2.h"
+#include "app/dlg_browser_cookies.h"
 #include "app/dlg_find.h"
 #include "app/dlg_settings.h"
 #include "app/dlg_web_open.h"
@@ -341,6 +342,8 @@ void CZentrowDlg::BuildMenus() {
     AddCommand(login, page.id, QString::fromUtf16(page.text), [this, address] { OpenLoginPage(address); });
   }
   AddCommand(login, ID_LOGIN_CUSTOM, QStringLiteral("自定义登录"), [this] { OpenLoginPage(kCustomLoginPage); });
+  login->addSeparator();
+  AddCommand(login, ID_LOGIN_FROM_BROWSER, QStringLiteral("从浏览器导入登录信息…"), [this] { ImportBrowserLogins(); });
 
   optionsMenu_ = menuBar()->addMenu(QStringLiteral("<设置>"));
   AddCommand(optionsMenu_, ID_DOWNLOAD_SETTINGS, QStringLiteral("下载参数设置"), [this] {
@@ -804,6 +807,18 @@ void CZentrowDlg::OpenLoginPage(const QString& address) {
     CDlgWebOpen window(address, profile, this);
     window.exec();
   }
+}
+
+void CZentrowDlg::ImportBrowserLogins() {
+  const net::BrowserPlaces places = options_.browserHome.isEmpty()
+                                        ? net::BrowserPlaces::FromEnvironment()
+                                        : net::BrowserPlaces::UnderHome(options_.browserHome.toStdString());
+  CDlgBrowserCookies dialog(CookieDomainGroups(*options_.sites), places, this);
+  // A login browser already running has taken the store's cookies: it gets the new ones too.
+  connect(&dialog, &CDlgBrowserCookies::Imported, this, [this] {
+    if (browserCookies_) browserCookies_->GiveStoreCookies();
+  });
+  dialog.exec();
 }
 
 // A reader on an engine thread waits until this returns.

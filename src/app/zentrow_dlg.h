@@ -55,6 +55,7 @@ enum Command : int {
   ID_LOGIN_56 = 32813,
   ID_LOGIN_HUPU = 32815,
   ID_LOGIN_CUSTOM = 32795,
+  ID_LOGIN_FROM_BROWSER = 32816,
   ID_DOWNLOAD_SETTINGS = 32778,
   ID_NAME_SETTINGS = 32779,
   ID_LIST_ONLY = 32802,
@@ -92,6 +93,7 @@ class CZentrowDlg : public QMainWindow {
     std::function<StartupConfig()> loadStartup = LoadStartupConfig;
     QString manualPath;     // the user manual the help commands open
     QString projectPagePath;  // what the contact link opens
+    QString browserHome;      // where browsers' profiles are looked for; empty: the user's own
   };
 
   // The controls, for the window tests.
@@ -141,6 +143,8 @@ class CZentrowDlg : public QMainWindow {
   // Opens the login window at the address: modeless (one at a time) with the login-method
   // flag set, modal without it.
   void OpenLoginPage(const QString& address);
+  // "从浏览器导入登录信息…": the import dialog, modal.
+  void ImportBrowserLogins();
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;

@@ -14,6 +14,7 @@
 #include "engine/main_state.h"
 #include "engine/settings.h"
 #include "engine/startup.h"
+#include "net/browser_cookies.h"
 #include "net/cookies.h"
 #include "toolkit/codepage.h"
 #include "toolkit/files.h"
@@ -39,6 +40,8 @@ constexpr OptionSpec kOptions[] = {
     {"--albums", true, CMD_DOWNLOAD},
     {"--save-path", true, CMD_DOWNLOAD},
     {"--cookies", true, CMD_ALL},
+    {"--cookies-from-browser", true, CMD_ALL},
+    {"--cookie-domains", true, CMD_ALL},
     {"--yes", false, CMD_LIST | CMD_DOWNLOAD},
     {"--work-dir", true, CMD_ALL},
 };
@@ -278,8 +281,9 @@ class TerminalUi final : public UiPort {
   void RequestLogin(const Text& address) override {
     std::lock_guard lock(mutex_);
     PrefixedLines("login", "a login is needed at " + ToUtf8(address));
-    PrefixedLines("login", "log in there with the desktop program (登录 menu), or export the cookies of a "
-                           "browser that is logged in and run again with --cookies FILE");
+    PrefixedLines("login", "log in there with the desktop program (登录 menu), or in your browser and run again "
+                           "with --cookies-from-browser BROWSER, or with a logged-in browser's exported "
+                           "--cookies FILE");
   }
 
   void SetStatus1(const Text& text) override { Status(ToUtf8(text), false); }
@@ -649,6 +653,41 @@ int RunSettings(const Context& c) {
   return CLI_DONE;
 }
 
+// ---- cookies of a browser -------------------------------------------------------------
+
+// "--cookies-from-browser BROWSER[:PROFILE]" read, nothing stored yet; the error is printed.
+std::optional<net::ProfileCookies> ReadBrowser(const Arguments& args, const SiteTable& sites, const CliIo& io) {
+  const auto spec = args.Value("--cookies-from-browser");
+  if (!spec) return net::ProfileCookies{};
+  net::BrowserCookieRequest request;
+  const size_t colon = spec->find(':');
+  request.browser = spec->substr(0, colon);
+  if (colon != std::string::npos) request.profile = spec->substr(colon + 1);
+  request.groups = CookieDomainGroups(sites);
+  request.allDomains = args.Value("--cookie-domains") == "all";
+  net::ProfileCookies read = net::ReadBrowserCookies(request);
+  if (!read.Ok()) {
+    io.err << "error: " << read.message << "\n";
+    return std::nullopt;
+  }
+  return read;
+}
+
+// What went into the store: the profile, the count per category, what was left out.
+void ReportBrowserImport(const Arguments& args, const net::BrowserImport& import,
+                         const std::vector<net::CookieDomainGroup>& groups, const CliIo& io) {
+  const std::string spec = args.Value("--cookies-from-browser").value_or("");
+  io.err << "cookies: " << spec.substr(0, spec.find(':')) << " profile " << import.profileFolder << "\n";
+  for (size_t g = 0; g < groups.size(); ++g) {
+    if (import.imported[g] > 0) io.err << "cookies: " << import.imported[g] << " for " << groups[g].name << "\n";
+  }
+  if (import.importedElsewhere > 0) io.err << "cookies: " << import.importedElsewhere << " for other domains\n";
+  if (import.skipped > 0) io.err << "cookies: " << import.skipped << " skipped (expired, or unfit to send)\n";
+  io.err << "cookies: " << import.Imported() << " imported";
+  if (import.Imported() == 0 && !args.Has("--cookie-domains")) io.err << " (--cookie-domains all takes every domain)";
+  io.err << "\n";
+}
+
 // ---- help ---------------------------------------------------------------------------
 
 void PrintHelp(std::ostream& out) {
@@ -690,6 +729,16 @@ Options:
                    working folder
   --cookies FILE   first import a Netscape cookie file (cookies.txt as browsers'
                    export tools write it) into the cookie store
+  --cookies-from-browser BROWSER[:PROFILE]
+                   first import the logins of a browser on this machine: the
+                   cookies of a profile of firefox, librewolf, waterfox, chromium
+                   or chrome (read from a copy, so the browser may keep running).
+                   PROFILE: a profile's name, its folder's name ("Profile 1") or
+                   the path of its folder; default: the browser's default profile.
+                   Only the cookies of the 21 categories' domains are taken; all
+                   or nothing: an error imports none
+  --cookie-domains all
+                   with --cookies-from-browser: take the cookies of every domain
   --yes, -y        answer Yes to questions; otherwise they are answered No, or
                    asked when standard input is a terminal
   --work-dir DIR   the working folder (default: the data folder, below)
@@ -710,13 +759,16 @@ Settings keys (--category chooses whose):
   A thread count outside 1-15 or a time-out below 10 is refused with "参数错误".
 
 Standard error carries status lines and messages, each line with a prefix:
-  site:       the chosen SiteIndex and category name (first)
+  cookies:    what --cookies-from-browser imported: the profile, the count per
+              category, cookies skipped (first)
+  site:       the chosen SiteIndex and category name (first after cookies:)
   status:     status lines 1 and 2; on a terminal the progress redraws one line
               with a bar
   message:    a message of the engine (what the desktop program shows in a box)
   question:   a question of the engine and the answer given (y or n)
   login:      an address that needs a login: log in with the desktop program, or
-              import a logged-in browser's cookies with --cookies FILE
+              import a logged-in browser's cookies with --cookies-from-browser
+              or --cookies FILE
   open:       the folder the desktop program would open after the download
   save-path:  the save path of the download
   note:, error:  remarks and errors of zentrow-cli itself
@@ -730,7 +782,8 @@ Exit status:
   0  done
   1  the listing found no album
   2  usage error: bad arguments, refused settings ("参数错误"), an unreadable
-     cookie file, an unusable working folder, or a save path the download could
+     cookie file, a browser, profile or keyring key that was not found or could
+     not be read, an unusable working folder, or a save path the download could
      not use
   3  some pictures could not be saved
 
@@ -784,7 +837,14 @@ int RunCli(const std::vector<std::string>& args, const SiteTable& sites, const C
   }
   Context context{parsed, sites, io, work, workDir.has_value()};
 
-  if (parsed.command != CMD_SETTINGS || parsed.Has("--cookies")) {
+  if (auto domains = parsed.Value("--cookie-domains")) {
+    if (*domains != "all") return Usage(io, "--cookie-domains takes all");
+    if (!parsed.Has("--cookies-from-browser")) return Usage(io, "--cookie-domains goes with --cookies-from-browser");
+  }
+  // The browser's cookies are read first: when they cannot be, nothing is imported.
+  std::optional<net::ProfileCookies> browser = ReadBrowser(parsed, sites, io);
+  if (!browser) return CLI_USAGE;
+  if (parsed.command != CMD_SETTINGS || parsed.Has("--cookies") || parsed.Has("--cookies-from-browser")) {
     net::CookieStore::Instance().Open(work.string());
   }
   if (auto cookies = parsed.Value("--cookies")) {
@@ -792,6 +852,11 @@ int RunCli(const std::vector<std::string>& args, const SiteTable& sites, const C
       io.err << "error: cannot read the cookie file " << *cookies << "\n";
       return CLI_USAGE;
     }
+  }
+  if (parsed.Has("--cookies-from-browser")) {
+    const auto groups = CookieDomainGroups(sites);
+    const auto import = net::StoreBrowserCookies(std::move(*browser), groups.size(), net::CookieStore::Instance());
+    ReportBrowserImport(parsed, import, groups, io);
   }
   return parsed.command == CMD_SETTINGS ? RunSettings(context) : ListAndDownload(context);
 }

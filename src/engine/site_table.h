@@ -1,12 +1,16 @@
 // What the engine needs of the site readers: per category, the listing branch and the
-// photo-list reader selection. The production table lives in src/sites; tests pass
-// their own. A category without a branch is not supported yet and says so.
+// photo-list reader selection, and the domains whose cookies hold the category's logins.
+// The production table lives in src/sites; tests pass their own. A category without a
+// branch is not supported yet and says so.
 #pragma once
 
 #include <array>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/catalogue.h"
+#include "net/browser_cookies.h"
 #include "toolkit/text.h"
 
 namespace zentrow {
@@ -28,8 +32,15 @@ using PhotoBranch = std::function<void(MainState& state, int albumIndex)>;
 struct SiteReaders {
   ListingBranch listing;
   PhotoBranch photos;
+  // Whose cookies a browser import takes for the category: "qq.com" stands for itself and
+  // every host below it.
+  std::vector<std::string> cookieDomains = {};
 };
 
 using SiteTable = std::array<SiteReaders, SITE_COUNT>;
+
+// One group per category with cookie domains, named by its category box entry, for
+// ImportBrowserCookies.
+std::vector<net::CookieDomainGroup> CookieDomainGroups(const SiteTable& sites);
 
 }  // namespace zentrow

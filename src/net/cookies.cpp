@@ -221,6 +221,35 @@ bool WriteAtomically(const std::string& path, const std::string& content) {
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
 
+bool IsHostCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+         c == '.';
+}
+
+constexpr size_t kMaxNameAndValue = 4096;
+
+// The record as the jar's line; false for one the store refuses.
+bool RecordCookie(const CookieRecord& r, int64_t now, Cookie& c) {
+  if (r.name.empty() || r.domain.empty() || r.domain.front() == '.' || !r.path.starts_with('/') ||
+      !std::all_of(r.domain.begin(), r.domain.end(), IsHostCharacter) ||
+      r.name.size() + r.value.size() > kMaxNameAndValue || r.expires < 0 || (r.expires != 0 && r.expires <= now)) {
+    return false;
+  }
+  c.domain = Lower(r.domain);
+  c.subdomains = !r.hostOnly;
+  c.path = r.path;
+  c.secure = r.secure;
+  c.expires = r.expires;
+  c.name = r.name;
+  c.value = r.value;
+  c.line = NetscapeLine(c, r.httpOnly);
+  // The line must read back as the same cookie: a tab, a control character or a ";" would
+  // make another one.
+  Cookie stored;
+  return ParseNetscapeLine(c.line, stored) && stored.domain == c.domain && stored.path == c.path &&
+         stored.name == c.name && stored.value == c.value;
+}
+
 }  // namespace
 
 struct CookieStore::Impl {
@@ -400,6 +429,27 @@ bool CookieStore::ImportNetscapeFile(const std::string& path) {
   if (!impl_->Load(path)) return false;
   impl_->Persist();
   return true;
+}
+
+bool CookieStore::Accepts(const CookieRecord& cookie) {
+  Cookie c;
+  return RecordCookie(cookie, Now(), c);
+}
+
+size_t CookieStore::AddCookies(const std::vector<CookieRecord>& cookies) {
+  size_t added = 0;
+  {
+    std::lock_guard lock(impl_->jar);
+    const int64_t now = Now();
+    for (const CookieRecord& record : cookies) {
+      Cookie c;
+      if (!RecordCookie(record, now, c)) continue;
+      impl_->Add(c.line);
+      ++added;
+    }
+  }
+  if (added > 0) impl_->Persist();
+  return added;
 }
 
 void* CookieStore::ShareHandle() { return impl_->share; }

@@ -5,11 +5,25 @@
 // the run only, as a browser keeps them.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "toolkit/text.h"
 
 namespace zentrow::net {
+
+// One cookie with everything a browser keeps of it (what another browser's profile holds).
+struct CookieRecord {
+  std::string domain;     // the host or domain, without a leading dot
+  bool hostOnly = true;   // sent to exactly this host; otherwise to the domain and every host below it
+  std::string path = "/";
+  bool secure = false;
+  bool httpOnly = false;
+  int64_t expires = 0;    // seconds since 1970; 0: a session cookie
+  std::string name;
+  std::string value;
+};
 
 class CookieStore {
  public:
@@ -30,6 +44,14 @@ class CookieStore {
   void ClearAll();
   // Merges the cookies of a Netscape cookie file; false when it cannot be read.
   bool ImportNetscapeFile(const std::string& path);
+  // Whether AddCookies takes the cookie: not expired, a host name of letters, digits, "-",
+  // "_" and ".", a path starting with "/", a name, nothing that would smuggle a second
+  // cookie into the Cookie header (";" in the value, ";" or "=" in the name), no control
+  // characters, and at most 4096 bytes of name and value, as browsers keep them.
+  static bool Accepts(const CookieRecord& cookie);
+  // Stores the cookies Accepts takes in one go (replacing those of the same name, domain
+  // and path) and writes the file once; returns how many were stored.
+  size_t AddCookies(const std::vector<CookieRecord>& cookies);
 
   // The libcurl share handle every transfer attaches (CURLSH*), for the client.
   void* ShareHandle();

@@ -15,7 +15,9 @@
 #include <sstream>
 
 #include "engine/main_state.h"
+#include "net/cookies.h"
 #include "net/http.h"
+#include "support/browser_profiles.h"
 #include "support/fake_web.h"
 #include "support/temp_dir.h"
 #include "toolkit/codepage.h"
@@ -55,6 +57,8 @@ class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
     net::SetProxy(web_.ProxyAddress());
+    net::CookieStore::Instance().ClearAll();
+    sites_[SITE_QQ].cookieDomains = {"example.com"};
     for (const char* picture : {"a/1.jpg", "a/2.jpg", "b/1.jpg", "c/1.jpg", "c/2.jpg", "c/3.jpg"}) {
       web_.Get(std::string("http://photo.example.com/") + picture, std::string("\xFF\xD8\xFF picture ") + picture);
     }
@@ -276,6 +280,11 @@ TEST_F(CliTest, UsageErrorsEndWithStatus2) {
       {{"download", "1", "--albums", "1,,2"}, "--albums takes numbers"},
       {{"download", "10001", "--albums", "3-5"}, "past the last one (4 listed)"},
       {{"list", "1", "--cookies", "/nonexistent/cookies.txt"}, "cannot read the cookie file"},
+      {{"list", "1", "--cookies-from-browser", "opera"}, "unknown browser 'opera' (known: firefox"},
+      {{"list", "1", "--cookies-from-browser", "firefox:/nonexistent/p"}, "no firefox profile folder /nonexistent/p"},
+      {{"list", "1", "--cookie-domains", "all"}, "--cookie-domains goes with --cookies-from-browser"},
+      {{"list", "1", "--cookies-from-browser", "firefox:/nonexistent/p", "--cookie-domains", "some"},
+       "--cookie-domains takes all"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -286,6 +295,70 @@ TEST_F(CliTest, UsageErrorsEndWithStatus2) {
     EXPECT_NE(r.err.find(c.error), r.err.npos) << r.err;
   }
   EXPECT_TRUE(web_.RequestsTo("http://photo.example.com/").empty());
+}
+
+// The logins of a browser profile go with the command's fetches: a Firefox profile and a
+// Chromium one with encrypted values, each named by its folder.
+TEST_F(CliTest, CookiesFromABrowserProfileGoWithTheFetches) {
+  TempDir profiles;
+  test::WriteFirefoxCookies(profiles.File("firefox/cookies.sqlite"),
+                            {{".example.com", "sid", "from-firefox"}, {".other.org", "far", "x"}});
+  test::WriteChromiumCookies(profiles.File("chromium/Network/Cookies"),
+                             {{".example.com", "sid", "from-chromium"}, {"photo.example.com", "host", "1"},
+                              {".example.com", "old", "x", 1000}});
+  const struct {
+    std::string spec;
+    std::vector<std::string> extra;
+    std::string cookie;
+    std::vector<std::string> report;
+  } cases[] = {
+      {"firefox:" + profiles.File("firefox").string(), {}, "sid=from-firefox",
+       {"cookies: 1 for QQ空间/QQ群/腾讯微博\n", "cookies: 1 imported\n"}},
+      {"firefox:" + profiles.File("firefox").string(), {"--cookie-domains", "all"}, "sid=from-firefox",
+       {"cookies: 1 for QQ空间/QQ群/腾讯微博\n", "cookies: 1 for other domains\n", "cookies: 2 imported\n"}},
+      {"chromium:" + profiles.File("chromium").string(), {}, "host=1; sid=from-chromium",
+       {"cookies: 2 for QQ空间/QQ群/腾讯微博\n", "cookies: 1 skipped (expired, or unfit to send)\n",
+        "cookies: 2 imported\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spec);
+    net::CookieStore::Instance().ClearAll();
+    web_.ClearRequests();
+    std::vector<std::string> args{"download", "10001", "--albums", "1", "--save-path", save_.path().string(),
+                                  "--cookies-from-browser", c.spec};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, CLI_DONE) << r.err;
+    const std::string folder = c.spec.substr(c.spec.find(':') + 1);
+    EXPECT_EQ(r.err.rfind("cookies: " + c.spec.substr(0, c.spec.find(':')) + " profile " + folder + "\n", 0), 0u)
+        << r.err;
+    for (const std::string& line : c.report) EXPECT_NE(r.err.find(line), std::string::npos) << line << r.err;
+    const auto requests = web_.RequestsTo("http://photo.example.com/a/1.jpg");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Header("Cookie"), c.cookie);
+    EXPECT_NE(work_.Read("cookies.txt").find("\tsid\t" + c.cookie.substr(c.cookie.find("sid=") + 4) + "\n"),
+              std::string::npos);
+  }
+
+  // None of the profile's cookies is a category's: the report says how to take them all.
+  test::WriteFirefoxCookies(profiles.File("stranger/cookies.sqlite"), {{".other.org", "far", "x"}});
+  const Result r = Run({"list", "10001", "--cookies-from-browser", "firefox:" + profiles.File("stranger").string()});
+  EXPECT_EQ(r.status, CLI_DONE) << r.err;
+  EXPECT_NE(r.err.find("cookies: 0 imported (--cookie-domains all takes every domain)\n"), std::string::npos) << r.err;
+}
+
+// A browser that cannot be read imports nothing, not even the cookie file given with it.
+TEST_F(CliTest, ABrowserThatCannotBeReadImportsNothing) {
+  TempDir profile;
+  test::WriteText(profile.File("cookies.sqlite"), "not a database");
+  const Result r = Run({"list", "10001", "--cookies", ZENTROW_TEST_DATA "/cli/testdata/cookies.txt",
+                        "--cookies-from-browser", "firefox:" + profile.path().string()});
+  EXPECT_EQ(r.status, CLI_USAGE);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("error: cannot read " + profile.File("cookies.sqlite").string()), std::string::npos) << r.err;
+  EXPECT_EQ(net::GetCookieText(u"http://photo.example.com/"), u"");
+  EXPECT_EQ(work_.Read("cookies.txt").find("cli-cookie"), std::string::npos);
+  EXPECT_TRUE(web_.Requests().empty());
 }
 
 TEST_F(CliTest, ASavePathThatCannotBeMadeIsAnError) {
@@ -307,8 +380,15 @@ std::string Quoted(const std::string& arg) {
 
 class BinaryTest : public ::testing::Test {
  protected:
-  Result Run(const std::vector<std::string>& args) {
-    return RunCommand(Quoted(ZENTROW_CLI_PATH) + " --work-dir " + Quoted(work_.path().string()), args);
+  // `environment`: env(1)'s words: "-u NAME" to unset, then "NAME=value" to set.
+  Result Run(const std::vector<std::string>& args, const std::vector<std::string>& environment = {}) {
+    std::string command = Quoted(ZENTROW_CLI_PATH) + " --work-dir " + Quoted(work_.path().string());
+    if (!environment.empty()) {
+      std::string env = "env";
+      for (const auto& word : environment) env += " " + (word.starts_with("-") ? word : Quoted(word));
+      command = env + " " + command;
+    }
+    return RunCommand(command, args);
   }
   // Without --work-dir, in an environment of nothing but PATH, HOME (a folder of the test's)
   // and `environment`.
@@ -341,7 +421,9 @@ TEST_F(BinaryTest, HelpDocumentsCommandsOptionsKeysAndStatuses) {
   EXPECT_EQ(r.status, 0);
   for (const char* text :
        {"list ADDRESS", "download ADDRESS", "settings [--category N] [KEY=VALUE ...]", "--json", "--category N",
-        "--subkind K", "--albums LIST", "--save-path DIR", "--cookies FILE", "--yes", "--work-dir DIR", "threads=1-15",
+        "--subkind K", "--albums LIST", "--save-path DIR", "--cookies FILE", "--cookies-from-browser BROWSER[:PROFILE]",
+        "firefox, librewolf, waterfox, chromium\n                   or chrome", "--cookie-domains all", "cookies:",
+        "--yes", "--work-dir DIR", "threads=1-15",
         "timeout=", "min-size=", "max-size=", "file-prefix=", "file-suffix=", "replace-from=", "replace-with=",
         "folder-prefix=", "folder-suffix=", "base-name=描述|序号|网址", "album-folder=相册名|无", "fix-format",
         "fix-order", "source-names", "list-only", "open-folder", "main-pictures", "skip-downloaded", "yupoo-big",
@@ -480,6 +562,51 @@ TEST_F(BinaryTest, AFirstDownloadGoesToThePicturesFolderUnlessAWorkDirIsGiven) {
   ASSERT_EQ(given.status, 0) << given.err;
   EXPECT_EQ(work_.Read("lanlan/旅行/断桥.jpg"), "\xFF\xD8 a 56 picture");
   EXPECT_TRUE(fs::exists(work_.File("soft.dat")));
+}
+
+// The browsers' profiles are found under the home folder; what is not there is named.
+TEST_F(BinaryTest, BrowserProfilesFoundUnderHome) {
+  TempDir home;
+  test::WriteText(home.File(".mozilla/firefox/profiles.ini"),
+                  "[Install4F96D1932A9F858E]\nDefault=abc.default-release\n\n"
+                  "[Profile0]\nName=default-release\nIsRelative=1\nPath=abc.default-release\n\n"
+                  "[General]\nVersion=2\n");
+  test::WriteFirefoxCookies(home.File(".mozilla/firefox/abc.default-release/cookies.sqlite"),
+                            {{".weibo.com", "SUB", "from-home"}});
+  const std::string profile = home.File(".mozilla/firefox/abc.default-release").string();
+  const std::string homeVariable = "HOME=" + home.path().string();
+  const Result r = Run({"settings", "--cookies-from-browser", "firefox"}, {homeVariable});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("cookies: firefox profile " + profile + "\ncookies: 1 for 新浪博客/新浪微博\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(work_.Read("cookies.txt").find(".weibo.com\tTRUE\t/\tFALSE\t4102444800\tSUB\tfrom-home\n"),
+            std::string::npos);
+
+  // A Chromium profile whose values need the keyring's key, on a machine without a desktop
+  // session: the keyring cannot be asked.
+  test::WriteChromiumCookies(home.File(".config/chromium/Default/Cookies"),
+                             {{".weibo.com", "SUB", "from-chromium", 4102444800, "/", false, false, "v11"}});
+  const std::vector<std::string> noSession = {"-u", "XDG_CONFIG_HOME", "-u", "DBUS_SESSION_BUS_ADDRESS", "-u", "DISPLAY",
+                                              "-u", "WAYLAND_DISPLAY", homeVariable,
+                                              "XDG_RUNTIME_DIR=" + home.File("no-runtime").string()};
+  const struct {
+    std::string spec;
+    std::string error;
+  } failures[] = {
+      {"chrome", "error: no chrome profiles found (looked in " + home.File(".config/google-chrome").string()},
+      {"firefox:work", "error: firefox has no profile 'work' (it has default-release)\n"},
+      {"chromium", "error: the cookies of chromium are encrypted with a key kept in the desktop keyring, which could "
+                   "not be read: "},
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.spec);
+    const Result failed = Run({"list", "1", "--cookies-from-browser", f.spec}, noSession);
+    EXPECT_EQ(failed.status, 2);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_NE(failed.err.find(f.error), std::string::npos) << failed.err;
+    EXPECT_EQ(work_.Read("cookies.txt").find("from-chromium"), std::string::npos);
+  }
 }
 
 TEST_F(BinaryTest, RefusedSettingsLeaveTheFileAsItWas) {

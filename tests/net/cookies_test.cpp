@@ -167,6 +167,68 @@ TEST_F(CookieTest, ImportRefusesLinesThatWouldSmuggleACookie) {
   EXPECT_TRUE(store.SetCookie(u"http://user.qzone.qq.com/", "a=1; path=/"));
 }
 
+// A batch of cookies as another browser kept them: the store's own rules decide which it
+// takes, and the file is written with them.
+TEST_F(CookieTest, AddCookiesTakesWhatABrowserKeptAndRefusesTheUnfit) {
+  auto record = [](std::string domain, bool hostOnly, std::string name, std::string value) {
+    CookieRecord r;
+    r.domain = std::move(domain);
+    r.hostOnly = hostOnly;
+    r.name = std::move(name);
+    r.value = std::move(value);
+    r.expires = 4102444800;
+    return r;
+  };
+  std::vector<CookieRecord> refused = {
+      record("qq.com", false, "", "x"),               // no name
+      record("", false, "a", "x"),                    // no domain
+      record(".qq.com", false, "a", "x"),             // the dot is the hostOnly flag's business
+      record("q q.com", false, "a", "x"),
+      record("#HttpOnly_qq.com", false, "a", "x"),    // would read back as another line
+      record("qq.com\tTRUE", false, "a", "x"),
+      record("qq.com", false, "a", "x; skey=forged"),  // a second cookie in the value
+      record("qq.com", false, "a; skey", "forged"),    // ... or in the name
+      record("qq.com", false, "skey=forged", "x"),
+      record("qq.com", false, "a", "x\ny"),
+      record("qq.com", false, "a", std::string(1, '\0')),
+      record("qq.com", false, "a", std::string(4096, 'v')),  // longer than browsers keep
+  };
+  refused.push_back(record("qq.com", false, "rel", "x"));
+  refused.back().path = "relative";
+  refused.push_back(record("qq.com", false, "old", "x"));
+  refused.back().expires = 1000;
+  for (const CookieRecord& r : refused) EXPECT_FALSE(CookieStore::Accepts(r)) << r.domain << " " << r.name;
+
+  std::vector<CookieRecord> taken = {
+      record("QQ.com", false, "skey", "@abc"),  // host names are kept in lower case
+      record("user.qzone.qq.com", true, "host", "a=b"),
+      record("qq.com", false, "session", "s"),
+      record("qq.com", false, "big", std::string(4093, 'v')),
+  };
+  taken[0].httpOnly = true;
+  taken[1].secure = true;
+  taken[1].path = "/cgi";
+  taken[2].expires = 0;
+  for (const CookieRecord& r : taken) EXPECT_TRUE(CookieStore::Accepts(r)) << r.name;
+
+  store.Open(folder.path().string());
+  std::vector<CookieRecord> batch = refused;
+  batch.insert(batch.end(), taken.begin(), taken.end());
+  EXPECT_EQ(store.AddCookies(batch), taken.size());
+  EXPECT_EQ(Cookies(u"https://user.qzone.qq.com/cgi/x"), "host=a=b; big=" + std::string(4093, 'v') + "; session=s; skey=@abc");
+  EXPECT_EQ(Cookies(u"http://user.qzone.qq.com/cgi/x"), "big=" + std::string(4093, 'v') + "; session=s; skey=@abc");
+  EXPECT_EQ(Cookies(u"https://a.user.qzone.qq.com/cgi/x"), "big=" + std::string(4093, 'v') + "; session=s; skey=@abc");
+  const std::string file = folder.Read("cookies.txt");
+  EXPECT_NE(file.find("#HttpOnly_.qq.com\tTRUE\t/\tFALSE\t4102444800\tskey\t@abc\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("user.qzone.qq.com\tFALSE\t/cgi\tTRUE\t4102444800\thost\ta=b\n"), std::string::npos) << file;
+  EXPECT_EQ(file.find("session"), std::string::npos) << file;
+  EXPECT_EQ(file.find("forged"), std::string::npos) << file;
+
+  // A later batch replaces cookies of the same name, domain and path.
+  EXPECT_EQ(store.AddCookies({record("qq.com", false, "skey", "@new")}), 1u);
+  EXPECT_EQ(Cookies(u"http://qq.com/"), "big=" + std::string(4093, 'v') + "; session=s; skey=@new");
+}
+
 class ClientCookieTest : public CookieTest {
  protected:
   void SetUp() override {
