@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -436,6 +435,44 @@ TEST_F(BinaryTest, HelpDocumentsCommandsOptionsKeysAndStatuses) {
   EXPECT_EQ(Run({"--version"}).out, "zentrow-cli 0.1.0\n");
 }
 
+// The names a line of --help gives: options ("--work-dir"), keys ("max-size=", and the
+// summary's "saved="), hyphenated words (the switches) and the prefix that starts a line
+// ("  save-path: "). (A hand-made scan: GCC 12's <regex> does not build warning-free in
+// the sanitizer builds.)
+void NamesOfHelpLine(const std::string& line, std::set<std::string>& names) {
+  auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+  auto word = [&](char c) { return lower(c) || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; };
+  size_t i = 0;
+  if (line.starts_with("  ") && line.size() > 2 && lower(line[2])) {
+    size_t end = 2;
+    while (end < line.size() && (lower(line[end]) || line[end] == '-')) ++end;
+    if (end + 1 < line.size() && line[end] == ':' && line[end + 1] == ' ') {
+      names.insert(line.substr(2, end - 1));
+      i = end + 1;
+    }
+  }
+  while (i < line.size()) {
+    if (!lower(line[i]) && line[i] != '-') {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < line.size() && (lower(line[end]) || line[end] == '-')) ++end;
+    std::string run = line.substr(i, end - i);
+    if (run.size() > 2 && run.starts_with("--") && lower(run[2])) {
+      names.insert(run);
+    } else if ((i == 0 || !word(line[i - 1])) && lower(run[0])) {
+      if (end < line.size() && line[end] == '=') {
+        names.insert(run + "=");
+      } else {
+        while (run.back() == '-') run.pop_back();
+        if (run.find('-') != std::string::npos) names.insert(run);
+      }
+    }
+    i = end;
+  }
+}
+
 // The manual page says what --help says: every option, settings key, switch and output
 // prefix it names, and every category.
 TEST_F(BinaryTest, TheManualPageCoversWhatTheHelpNames) {
@@ -443,9 +480,7 @@ TEST_F(BinaryTest, TheManualPageCoversWhatTheHelpNames) {
   ASSERT_FALSE(page.empty());
   for (size_t at = page.find("\\-"); at != std::string::npos; at = page.find("\\-", at)) page.replace(at, 2, 1, '-');
 
-  // Options, keys (and the summary's "saved="), hyphenated names (the switches), the
-  // prefixes that start a line, and the category list's names.
-  const std::regex named(R"(--[a-z][a-z-]*|\b[a-z][a-z-]*=|\b[a-z]+-[a-z-]*[a-z]|^  [a-z][a-z-]*:(?= ))");
+  // The names of every line, and the category list's names.
   std::set<std::string> names;
   std::istringstream lines(Run({"--help"}).out);
   bool categories = false;
@@ -455,10 +490,7 @@ TEST_F(BinaryTest, TheManualPageCoversWhatTheHelpNames) {
       continue;
     }
     categories = line == "Categories:";
-    for (std::sregex_iterator it(line.begin(), line.end(), named), end; it != end; ++it) {
-      const std::string name = it->str();
-      names.insert(name.rfind("  ", 0) == 0 ? name.substr(2) : name);
-    }
+    NamesOfHelpLine(line, names);
   }
   for (const char* sample : {"--work-dir", "max-size=", "yupoo-big", "save-path:", "Topit"}) {
     EXPECT_EQ(names.count(sample), 1u) << sample;  // what the list is made of
