@@ -31,6 +31,19 @@ bool IsRefusedInName(char16_t c) {
          c == u'"' || c == u'<' || c == u'>' || c == u'|';
 }
 
+// A surrogate without its partner reaches the system as "?", so two names that differ only
+// there would meet in one file; it becomes U+FFFD, which the system sees as it is.
+void ReplaceLoneSurrogates(Text& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      ++i;  // a whole pair
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      text[i] = u'\uFFFD';
+    }
+  }
+}
+
 void RemoveRefused(Text& text) {
   std::replace(text.begin(), text.end(), u'\t', u'_');
   text.erase(std::remove_if(text.begin(), text.end(), IsRefusedInName), text.end());
@@ -135,6 +148,7 @@ void SafeFileName(Text& text, unsigned number, bool fallback) {
   TrimInPlace(text);
   if (text.find_first_not_of(u'.') == Text::npos) std::replace(text.begin(), text.end(), u'.', u'。');
   RemoveRefused(text);
+  ReplaceLoneSurrogates(text);
   // Last, after every other step: what is left of ". .. ." or "| .. |" must not name the
   // folder itself or its parent.
   TrimDotsAndBlanks(text);
