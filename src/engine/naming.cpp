@@ -76,6 +76,7 @@ void AddPictureItem(MainState& state, const Text& address, const Text& descripti
   ST_PERLISTRECORD album;
   if (!state.albums.Get(albumIndex, album)) return;
   DownloadQueue& queue = state.queue;
+  if (queue.HasAddress(address)) return;  // a picture the page named before
   const NamingRecord& rules = state.naming;
   const bool firstPicture = queue.items.empty();
   const Text number = NumberText(static_cast<long long>(queue.items.size()) + 1);
@@ -134,11 +135,18 @@ void AddPictureItem(MainState& state, const Text& address, const Text& descripti
     extension = stem.substr(dot);
     stem.resize(dot);
   }
-  if (!firstPicture) {
-    for (unsigned k = 1; queue.HasName(stem + extension); ++k) {
+  if (!firstPicture && queue.HasName(stem + extension)) {
+    // The numbers of a name go on from the last one given: an album of thousands of
+    // pictures of one description is not numbered from 1 again for every picture.
+    unsigned& next = queue.nextNumber[numberingBase + extension];
+    for (unsigned k = std::max(next, 1u);; ++k) {
       stem = numberingBase;
       CutToFit(stem);
       stem += u"(" + NumberText(k) + u")";
+      if (!queue.HasName(stem + extension)) {
+        next = k + 1;
+        break;
+      }
     }
   }
 
