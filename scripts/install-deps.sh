@@ -16,6 +16,11 @@ packages=(
   libbenchmark-dev
   libcpp-httplib-dev
   nginx-light
+  # the fuzz targets: clang with its libFuzzer and sanitizer runtimes, llvm-symbolizer for
+  # readable stacks
+  clang
+  libclang-rt-14-dev
+  llvm
   # the desktop program: Qt 6 widgets, the login window's browser, GL headers Qt's CMake
   # files ask for, and a CJK font so Chinese renders (the window tests run offscreen)
   qt6-base-dev
