@@ -82,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     begin = end + 1;
     if (line.ends_with('\r')) line.pop_back();
     const std::vector<std::string> fields = Fields(line);
-    if (fields.size() < 7) continue;
-    offered.emplace(Trimmed(fields[5]), Trimmed(fields[6]));
+    if (fields.size() < 6) continue;
+    offered.emplace(Trimmed(fields[5]), fields.size() > 6 ? Trimmed(fields[6]) : "");  // six fields: an empty value
     std::string domain = fields[0];
     if (domain.starts_with("#HttpOnly_")) domain.erase(0, 10);
     if (domain.starts_with('.')) domain.erase(0, 1);
