@@ -281,6 +281,9 @@ void RunSites(const RunChoices& choices, const net::ReplySource& source) {
     state.SetAddressText(Text(entry.address));
     state.GetAlbums();
     state.WaitListing();
+    // A sub-folder that is no folder name would make every download of the listing fail.
+    if (!IsSubFolder(state.ownerFolder)) Fail("site readers: the owner folder is no single safe folder", state.ownerFolder);
+    if (!IsSubFolder(state.extraFolder)) Fail("site readers: the extra folder is no single safe folder", state.extraFolder);
 
     std::vector<int> albums(std::min(state.albums.Count(), kDownloadedAlbums));
     for (size_t i = 0; i < albums.size(); ++i) albums[i] = static_cast<int>(i);

@@ -30,17 +30,10 @@ Text Format04(int value) {
 void CutToFit(Text& name) {
   size_t start = name.rfind(u'/');
   start = start == Text::npos ? 0 : start + 1;
-  size_t bytes = 0;
-  for (size_t i = start; i < name.size(); ++i) {
-    char16_t c = name[i];
-    size_t width = c < 0x80 ? 1 : c < 0x800 ? 2 : (c >= 0xD800 && c <= 0xDFFF) ? 2 : 3;
-    if (bytes + width > kMaxStemBytes) {
-      if (c >= 0xDC00 && c <= 0xDFFF && i > start) --i;  // keep the pair whole
-      name.resize(i);
-      return;
-    }
-    bytes += width;
-  }
+  Text last = name.substr(start);
+  CutToBytes(last, kMaxStemBytes);
+  name.resize(start);
+  name += last;
 }
 
 // A description that is an absolute path inside the run's folder names the target file

@@ -158,6 +158,20 @@ void SafeFileName(Text& text, unsigned number, bool fallback) {
   }
 }
 
+void CutToBytes(Text& name, size_t bytes) {
+  size_t used = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i];
+    const size_t width = c < 0x80 ? 1 : c < 0x800 ? 2 : (c >= 0xD800 && c <= 0xDFFF) ? 2 : 3;
+    if (used + width > bytes) {
+      if (c >= 0xDC00 && c <= 0xDFFF && i > 0) --i;  // keep the pair whole
+      name.resize(i);
+      return;
+    }
+    used += width;
+  }
+}
+
 bool MakeFolderPath(Text& path, const std::function<void(const Text&)>& onError) {
   TrimInPlace(path);
   if (path.empty()) return true;  // the current folder

@@ -28,6 +28,11 @@ inline constexpr unsigned SAFE_NAME_TIMESTAMP = 65535;
 // or "pic<number>".
 void SafeFileName(Text& text, unsigned number, bool fallback);
 
+// Cuts `name` so its UTF-8 form (as NativePath gives it) takes at most `bytes` bytes,
+// never inside a surrogate pair. File name components are limited to 255 bytes, and a
+// Chinese character takes three.
+void CutToBytes(Text& name, size_t bytes);
+
 // Normalises a folder path in place (trimmed, "/" at the end) and creates every missing
 // folder on it. When a folder cannot be created, or a non-folder stands in its place,
 // `onError` receives that folder's path and the result is false.
