@@ -1,19 +1,15 @@
 #include "support/site_run.h"
 
-#include "support/checks.h"
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <unordered_set>
 
 #include "engine/catalogue.h"
 #include "engine/main_state.h"
 #include "net/cookies.h"
 #include "sites/sites.h"
+#include "support/checks.h"
 #include "toolkit/codepage.h"
 #include "toolkit/files.h"
 
