@@ -1,6 +1,8 @@
 # Quick start:  make run   builds and starts the program
-#               make test  builds and runs every test (normal, ASan+UBSan and TSan builds)
-.PHONY: deps build run test test-default test-asan test-tsan bench clean
+#               make test  builds and runs every test (normal, ASan+UBSan and TSan builds,
+#                          and a short run of the fuzz targets over their corpora)
+#               make fuzz  runs every fuzz target for FUZZ_SECONDS (default 60) each
+.PHONY: deps build run test test-default test-asan test-tsan test-fuzz fuzz fuzz-build bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -29,7 +31,19 @@ test-tsan: deps
 	cmake --build --preset tsan
 	ctest --preset tsan
 
-test: test-default test-asan test-tsan
+# The libFuzzer targets (clang): the corpora are replayed, then each target fuzzes briefly.
+FUZZ_SECONDS ?= 60
+fuzz-build: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz
+
+test-fuzz: fuzz-build
+	bash scripts/fuzz.sh 15
+
+fuzz: fuzz-build
+	bash scripts/fuzz.sh $(FUZZ_SECONDS)
+
+test: test-default test-asan test-tsan test-fuzz
 
 bench: build
 	./build/default/bench/zentrow_bench

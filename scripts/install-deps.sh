@@ -22,6 +22,11 @@ packages=(
   # desktop keyring's key of Chromium and Chrome (optional at build time)
   libsqlite3-dev
   libsecret-1-dev
+  # the fuzz targets: clang with its libFuzzer and sanitizer runtimes, llvm-symbolizer for
+  # readable stacks
+  clang
+  libclang-rt-14-dev
+  llvm
   # the desktop program: Qt 6 widgets, the login window's browser, GL headers Qt's CMake
   # files ask for, and a CJK font so Chinese renders (the window tests run offscreen)
   qt6-base-dev

@@ -1,10 +1,21 @@
 #include "engine/album.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "toolkit/files.h"
 
 namespace zentrow {
+namespace {
+
+// The first `units` code units of a name, one fewer where the cut would split a surrogate
+// pair: half a pair reaches the system as "?", and two names could meet in one folder.
+Text Prefix(const Text& name, size_t units) {
+  if (units < name.size() && units > 0 && name[units - 1] >= 0xD800 && name[units - 1] <= 0xDBFF) --units;
+  return name.substr(0, units);
+}
+
+}  // namespace
 
 int AlbumList::AppendAlbum(const ST_PERLISTRECORD& record, ST_PERLISTRECORD* appended) {
   ST_PERLISTRECORD album = record;
@@ -20,17 +31,24 @@ int AlbumList::AppendAlbum(const ST_PERLISTRECORD& record, ST_PERLISTRECORD* app
   return static_cast<int>(albums_.size());
 }
 
-Text AlbumList::UniqueName(const Text& name) const {
+Text AlbumList::UniqueName(const Text& name) {
   // Names are unique exactly (case-sensitive): "name", "name (1)", "name (2)" ... and
   // the list shows, and later uses, at most kShownNameLength characters of a name. The
   // number is kept inside that length, so two long names never end up the same (they
-  // would share one folder and overwrite each other's pictures).
-  Text unique = name.substr(0, kShownNameLength);
-  for (unsigned k = 1; names_.count(unique) != 0; ++k) {
+  // would share one folder and overwrite each other's pictures). The numbers of a name
+  // go on from the last one given, so a page of thousands of albums of one name is not
+  // numbered from 1 again for every album.
+  Text unique = Prefix(name, kShownNameLength);
+  if (names_.count(unique) == 0) return unique;
+  unsigned& next = nextNumber_[name];
+  for (unsigned k = std::max(next, 1u);; ++k) {
     Text suffix = u" (" + NumberText(k) + u")";
-    unique = name.substr(0, kShownNameLength - suffix.size()) + suffix;
+    unique = Prefix(name, kShownNameLength - suffix.size()) + suffix;
+    if (names_.count(unique) == 0) {
+      next = k + 1;
+      return unique;
+    }
   }
-  return unique;
 }
 
 Text AlbumList::Rename(int index, Text name) {
@@ -49,6 +67,7 @@ void AlbumList::ClearAlbums() {
   std::lock_guard lock(mutex_);
   albums_.clear();
   names_.clear();
+  nextNumber_.clear();
 }
 
 int AlbumList::Count() const {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -51,11 +52,12 @@ class AlbumList {
 
  private:
   // `name` made unique among names_ and cut to kShownNameLength; call under mutex_.
-  Text UniqueName(const Text& name) const;
+  Text UniqueName(const Text& name);
 
   mutable std::mutex mutex_;
   std::vector<ST_PERLISTRECORD> albums_;
   std::unordered_set<Text> names_;
+  std::unordered_map<Text, unsigned> nextNumber_;  // per name: the first number that may be free
 };
 
 // The texts of an album's row in the list look.

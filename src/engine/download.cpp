@@ -152,6 +152,8 @@ void WriteBytes(const Text& path, std::string_view bytes) {
 void DownloadQueue::Reset(const Text& newFolder) {
   items.clear();
   lowerNames.clear();
+  addresses.clear();
+  nextNumber.clear();
   folder = newFolder;
 }
 
@@ -159,6 +161,7 @@ bool DownloadQueue::HasName(TextView name) const { return lowerNames.contains(Lo
 
 void DownloadQueue::Append(PictureItem item) {
   lowerNames.insert(LowerName(item.fileName));
+  addresses.insert(item.address);
   items.push_back(std::move(item));
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -25,10 +26,16 @@ struct DownloadQueue {
   Text folder;  // ends with "/"
   // Lower-case file names already queued, for the uniqueness rule.
   std::unordered_set<Text> lowerNames;
+  // Address entries already queued: a page that names one picture twice gets it once.
+  std::unordered_set<Text> addresses;
+  // Per numbered name: the first number "(k)" that may still be free.
+  std::unordered_map<Text, unsigned> nextNumber;
 
   void Reset(const Text& newFolder);
   // Whether `name` (compared without regard to case) is already queued.
   bool HasName(TextView name) const;
+  // Whether the address entry (with its alternative, if any) is already queued.
+  bool HasAddress(const Text& address) const { return addresses.contains(address); }
   void Append(PictureItem item);
   // The save path of item i: the folder followed by the name, or the name when absolute.
   Text SavePath(size_t i) const;

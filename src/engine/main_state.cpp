@@ -14,6 +14,8 @@ constexpr char16_t kAddressNeeded[] = u"请先输入相册网址或QQ号";
 constexpr char16_t kWebAddressNeeded[] = u"请输入以http://或https://开头的网址";
 constexpr char16_t kNotSupported[] = u"该站点暂未支持";
 constexpr char16_t kNoAlbumTicked[] = u"请先选择要下载的相册";
+// Folder names are limited to 255 bytes; names are stored as UTF-8.
+constexpr size_t kMaxSubFolderBytes = 200;
 
 template <typename... Args>
 Text Format(const char* format, Args... args) {
@@ -24,9 +26,12 @@ Text Format(const char* format, Args... args) {
 
 bool EndsWithSlash(const Text& text) { return !text.empty() && text.back() == u'/'; }
 
-// A listing's sub-folder text: a safe name, ending with "/" when not empty.
+// A listing's sub-folder text (an owner or section name from a page): a safe name that
+// fits a folder name, ending with "/" when not empty. A longer name would make every
+// download of the listing fail for want of its folder.
 void NormaliseSubFolder(Text& folder) {
   SafeFileName(folder, 0, false);
+  CutToBytes(folder, kMaxSubFolderBytes);
   if (!folder.empty() && !EndsWithSlash(folder)) folder += u'/';
 }
 

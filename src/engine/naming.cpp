@@ -30,17 +30,10 @@ Text Format04(int value) {
 void CutToFit(Text& name) {
   size_t start = name.rfind(u'/');
   start = start == Text::npos ? 0 : start + 1;
-  size_t bytes = 0;
-  for (size_t i = start; i < name.size(); ++i) {
-    char16_t c = name[i];
-    size_t width = c < 0x80 ? 1 : c < 0x800 ? 2 : (c >= 0xD800 && c <= 0xDFFF) ? 2 : 3;
-    if (bytes + width > kMaxStemBytes) {
-      if (c >= 0xDC00 && c <= 0xDFFF && i > start) --i;  // keep the pair whole
-      name.resize(i);
-      return;
-    }
-    bytes += width;
-  }
+  Text last = name.substr(start);
+  CutToBytes(last, kMaxStemBytes);
+  name.resize(start);
+  name += last;
 }
 
 // A description that is an absolute path inside the run's folder names the target file
@@ -76,6 +69,7 @@ void AddPictureItem(MainState& state, const Text& address, const Text& descripti
   ST_PERLISTRECORD album;
   if (!state.albums.Get(albumIndex, album)) return;
   DownloadQueue& queue = state.queue;
+  if (queue.HasAddress(address)) return;  // a picture the page named before
   const NamingRecord& rules = state.naming;
   const bool firstPicture = queue.items.empty();
   const Text number = NumberText(static_cast<long long>(queue.items.size()) + 1);
@@ -134,8 +128,11 @@ void AddPictureItem(MainState& state, const Text& address, const Text& descripti
     extension = stem.substr(dot);
     stem.resize(dot);
   }
-  if (!firstPicture) {
-    for (unsigned k = 1; queue.HasName(stem + extension); ++k) {
+  if (!firstPicture && queue.HasName(stem + extension)) {
+    // The numbers of a name go on from the last one given: an album of thousands of
+    // pictures of one description is not numbered from 1 again for every picture.
+    unsigned& next = queue.nextNumber[numberingBase + extension];
+    for (unsigned k = std::max(next, 1u);; ++k) {
       stem = numberingBase;
       CutToFit(stem);
       // Appended piece by piece: u"(" + text builds a temporary by inserting in front,
@@ -143,6 +140,10 @@ void AddPictureItem(MainState& state, const Text& address, const Text& descripti
       stem += u'(';
       stem += NumberText(k);
       stem += u')';
+      if (!queue.HasName(stem + extension)) {
+        next = k + 1;
+        break;
+      }
     }
   }
 

@@ -183,7 +183,8 @@ bool SettingsFile::Save() const {
 
 bool SettingsFile::OfferHistory(HistoryList list, TextView text) {
   HistoryEntries& entries = Entries(list);
-  if (text.size() >= kHistoryUnits) return false;
+  // An entry ends at its first U+0000: a text holding one could not be kept whole.
+  if (text.size() >= kHistoryUnits || text.find(u'\0') != TextView::npos) return false;
   for (const HistoryText& entry : entries) {
     if (EqualIgnoringCase(entry.Get(), text)) return false;
   }

@@ -93,8 +93,8 @@ class SettingsFile {
   // one, so the file is never left half-written. False when it could not be written.
   bool Save() const;
 
-  // Takes `text` as the newest entry of the list unless it is 400 characters or longer or
-  // already there (ASCII case ignored); the oldest entry drops out.
+  // Takes `text` as the newest entry of the list unless it is 400 characters or longer,
+  // holds a U+0000 or is already there (ASCII case ignored); the oldest entry drops out.
   bool OfferHistory(HistoryList list, TextView text);
   // The non-empty entries, newest first.
   TextList History(HistoryList list) const;

@@ -79,7 +79,11 @@ bool ParseNetscapeLine(std::string_view line, Cookie& cookie) {
     begin = tab + 1;
   }
   if (fields.size() == 6) fields.emplace_back();
-  if (fields.size() != 7 || fields[0].empty() || !ParseInt(fields[4], cookie.expires)) return false;
+  if (fields.size() != 7 || !ParseInt(fields[4], cookie.expires)) return false;
+  // libcurl's jar skips an empty field and reads the fields after it one place earlier:
+  // such a line would hold another cookie there than here. Only the value may be empty.
+  for (size_t i = 0; i < 6; ++i)
+    if (fields[i].empty()) return false;
   cookie.domain = Lower(fields[0].starts_with('.') ? fields[0].substr(1) : fields[0]);
   cookie.subdomains = fields[1] == "TRUE";
   cookie.path = fields[2];

@@ -22,6 +22,7 @@
 #include "net/address.h"
 #include "net/cookies.h"
 #include "net/marked_body.h"
+#include "net/reply_source.h"
 #include "toolkit/codepage.h"
 #include "toolkit/files.h"
 
@@ -373,12 +374,63 @@ CURLcode Run(CURLM* multi, CURL* easy, Transfer& transfer, uint32_t readTimeoutM
   return timedOut ? CURLE_OPERATION_TIMEDOUT : result;
 }
 
+#ifdef ZENTROW_FUZZING
+std::mutex replySourceMutex;
+ReplySource replySource;
+
+ReplySource CurrentReplySource() {
+  std::lock_guard lock(replySourceMutex);
+  return replySource;
+}
+
+// The status code of the header block's last status line ("HTTP/1.1 404 Not Found").
+long StatusOf(std::string_view headers) {
+  const size_t line = headers.rfind("HTTP/");
+  if (line == std::string_view::npos) return 0;
+  const size_t blank = headers.find(' ', line);
+  long status = 0;
+  for (size_t i = blank == std::string_view::npos ? headers.size() : blank + 1;
+       i < headers.size() && headers[i] >= '0' && headers[i] <= '9' && status < 1000; ++i) {
+    status = status * 10 + (headers[i] - '0');
+  }
+  return status;
+}
+
+// A reply of the reply source, fed through the callbacks libcurl would call.
+CURLcode Replay(const ReplySource& source, const UrlRequest& request, Transfer& transfer, long& status) {
+  FakeReply reply;
+  if (!source(request, reply)) return CURLE_COULDNT_CONNECT;
+  const std::string_view headers = reply.headers;
+  for (size_t begin = 0; begin < headers.size();) {
+    const size_t end = std::min(headers.find('\n', begin), headers.size() - 1) + 1;
+    std::string line(headers.substr(begin, end - begin));
+    begin = end;
+    OnHeader(line.data(), 1, line.size(), &transfer);
+    if (StartsWithNoCase(line, "set-cookie:")) {
+      line.erase(0, 11);
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+      CookieStore::Instance().SetCookie(request.address, line);
+    }
+  }
+  status = StatusOf(transfer.headers);
+  const size_t piece = reply.pieceSize > 0 ? reply.pieceSize : std::max<size_t>(reply.body.size(), 1);
+  for (size_t at = 0; at < reply.body.size(); at += piece) {
+    const size_t length = std::min(piece, reply.body.size() - at);
+    if (OnBody(reply.body.data() + at, 1, length, &transfer) != length) return CURLE_WRITE_ERROR;
+  }
+  return CURLE_OK;
+}
+#endif
+
 // One transfer. With a save path the body is left in `file`, still to be committed.
 bool TransferOnce(const UrlRequest& request, UrlResponse& response, std::optional<PendingFile>& file) {
   response.body.clear();
   response.compressed = false;
   response.startMarker = request.startMarker;
   response.endMarker = request.endMarker;
+#ifdef ZENTROW_FUZZING
+  const ReplySource source = CurrentReplySource();
+#endif
   ThreadHandles& handles = Handles();
   if (!handles.ok()) return false;
 
@@ -388,12 +440,23 @@ bool TransferOnce(const UrlRequest& request, UrlResponse& response, std::optiona
     if (!file->Create()) file.reset();
   }
   Transfer transfer(request, file ? &*file : nullptr);
-  HeaderList headers;
-  const std::string url = EncodeAddress(request.address);
-  if (!BuildHeaders(request, headers) || !Configure(handles.easy(), handles.share(), request, url, headers, transfer)) {
-    return false;
+  CURLcode result;
+  long status = 0;
+#ifdef ZENTROW_FUZZING
+  if (source) {
+    result = Replay(source, request, transfer, status);
+  } else
+#endif
+  {
+    HeaderList headers;
+    const std::string url = EncodeAddress(request.address);
+    if (!BuildHeaders(request, headers) ||
+        !Configure(handles.easy(), handles.share(), request, url, headers, transfer)) {
+      return false;
+    }
+    result = Run(handles.multi(), handles.easy(), transfer, request.readTimeoutMs);
+    if (request.refuseErrorStatus) curl_easy_getinfo(handles.easy(), CURLINFO_RESPONSE_CODE, &status);
   }
-  const CURLcode result = Run(handles.multi(), handles.easy(), transfer, request.readTimeoutMs);
   if (result == CURLE_OK && !transfer.headersChecked) transfer.CheckHeaders();  // a reply without body
 
   const uint64_t length = transfer.Length();
@@ -403,11 +466,7 @@ bool TransferOnce(const UrlRequest& request, UrlResponse& response, std::optiona
   if (transfer.cookiesSet) CookieStore::Instance().Changed();
 
   const bool complete = result == CURLE_OK || (result == CURLE_WRITE_ERROR && transfer.endMarkerArrived);
-  if (request.refuseErrorStatus) {
-    long status = 0;
-    curl_easy_getinfo(handles.easy(), CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 400) return false;
-  }
+  if (request.refuseErrorStatus && status >= 400) return false;
   return complete && !transfer.refused && !transfer.BelowMinimum(length) && !transfer.AboveMaximum(length);
 }
 
@@ -447,10 +506,25 @@ bool Fetch(const UrlRequest& request, UrlResponse& response, unsigned options) {
       return true;
     }
     file.reset();
-    std::this_thread::sleep_for(std::chrono::seconds(request.pauseSeconds));
+    PauseFor(std::chrono::seconds(request.pauseSeconds));
   }
   return false;
 }
+
+void PauseFor(std::chrono::milliseconds pause) {
+#ifdef ZENTROW_FUZZING
+  (void)pause;  // replies come at once; a fuzz run must not sleep
+#else
+  std::this_thread::sleep_for(pause);
+#endif
+}
+
+#ifdef ZENTROW_FUZZING
+void SetReplySource(ReplySource source) {
+  std::lock_guard lock(replySourceMutex);
+  replySource = std::move(source);
+}
+#endif
 
 Text GetCookieText(TextView address) { return CookieStore::Instance().CookieText(address); }
 

@@ -8,6 +8,7 @@
 // process-wide cookie store (net/cookies.h) and every reply's Set-Cookie lines go into it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -75,6 +76,10 @@ void GetText(const UrlResponse& response, Text& text, unsigned mode);
 bool InflateGzip(const char* data, size_t length, Bytes& out);
 inline constexpr size_t kMaxInflatedBytes = 256u << 20;
 inline constexpr size_t kMaxHeldBodyBytes = 64u << 20;  // replies held in memory (no save path)
+
+// The wait after a failed attempt of Fetch, and a reader's waits between pages and
+// retries. A fuzzing build does not wait: its replies never come from a server.
+void PauseFor(std::chrono::milliseconds pause);
 
 // The cookie string a browser would send to the address: "name=value; name2=value2".
 Text GetCookieText(TextView address);

@@ -31,6 +31,19 @@ bool IsRefusedInName(char16_t c) {
          c == u'"' || c == u'<' || c == u'>' || c == u'|';
 }
 
+// A surrogate without its partner reaches the system as "?", so two names that differ only
+// there would meet in one file; it becomes U+FFFD, which the system sees as it is.
+void ReplaceLoneSurrogates(Text& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      ++i;  // a whole pair
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      text[i] = u'\uFFFD';
+    }
+  }
+}
+
 void RemoveRefused(Text& text) {
   std::replace(text.begin(), text.end(), u'\t', u'_');
   text.erase(std::remove_if(text.begin(), text.end(), IsRefusedInName), text.end());
@@ -135,12 +148,27 @@ void SafeFileName(Text& text, unsigned number, bool fallback) {
   TrimInPlace(text);
   if (text.find_first_not_of(u'.') == Text::npos) std::replace(text.begin(), text.end(), u'.', u'。');
   RemoveRefused(text);
+  ReplaceLoneSurrogates(text);
   // Last, after every other step: what is left of ". .. ." or "| .. |" must not name the
   // folder itself or its parent.
   TrimDotsAndBlanks(text);
   if (fallback && (text.empty() || text.size() > kLongestSafeName)) {
     text = number == SAFE_NAME_TIMESTAMP ? TimestampName(std::time(nullptr))
                                          : u"pic" + NumberText(number);
+  }
+}
+
+void CutToBytes(Text& name, size_t bytes) {
+  size_t used = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i];
+    const size_t width = c < 0x80 ? 1 : c < 0x800 ? 2 : (c >= 0xD800 && c <= 0xDFFF) ? 2 : 3;
+    if (used + width > bytes) {
+      if (c >= 0xDC00 && c <= 0xDFFF && i > 0) --i;  // keep the pair whole
+      name.resize(i);
+      return;
+    }
+    used += width;
   }
 }
 

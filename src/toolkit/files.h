@@ -22,9 +22,16 @@ inline constexpr unsigned SAFE_NAME_TIMESTAMP = 65535;
 // Cleans a name taken from a web page for use as a file or folder name: entities decoded,
 // blank runs collapsed, characters the file systems refuse and every control character
 // removed (a tab becomes "_"), dots and blanks trimmed off both ends. The result is never
-// "." or "..", and holds no "/" and no U+0000. With `fallback`, an empty or over-long (1000 units or more) result becomes the
-// time-stamp name of now (number SAFE_NAME_TIMESTAMP) or "pic<number>".
+// "." or "..", and holds no "/", no U+0000 and no surrogate without its partner (it
+// becomes U+FFFD: the system would see "?"). With `fallback`, an empty or over-long (1000
+// units or more) result becomes the time-stamp name of now (number SAFE_NAME_TIMESTAMP)
+// or "pic<number>".
 void SafeFileName(Text& text, unsigned number, bool fallback);
+
+// Cuts `name` so its UTF-8 form (as NativePath gives it) takes at most `bytes` bytes,
+// never inside a surrogate pair. File name components are limited to 255 bytes, and a
+// Chinese character takes three.
+void CutToBytes(Text& name, size_t bytes);
 
 // Normalises a folder path in place (trimmed, "/" at the end) and creates every missing
 // folder on it. When a folder cannot be created, or a non-folder stands in its place,

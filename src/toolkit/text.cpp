@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <unordered_set>
 
 #include "toolkit/codepage.h"
 
@@ -150,13 +151,59 @@ void DecodeEntities(Text& text) {
   for (const auto& [entity, replacement] : kEntities) ReplaceAll(text, entity, replacement);
 }
 
+namespace {
+
+// A hash of a tag that looks at a few of its characters only, so that hashing the nested
+// tags of "<<<<…>" stays linear; equal tags still hash alike.
+struct SampledHash {
+  size_t operator()(TextView tag) const {
+    size_t h = tag.size();
+    const size_t step = tag.size() / 16 + 1;
+    for (size_t i = 0; i < tag.size(); i += step) h = h * 1000003u ^ tag[i];
+    return tag.empty() ? h : h * 1000003u ^ tag.back();
+  }
+};
+
+}  // namespace
+
 Text StripTags(TextView text) {
-  Text out(text);
-  TextView work = text;
-  for (;;) {
-    Text tag = CutBetween(work, u"<", u">", CUT_ADVANCE);
-    if (tag.empty()) break;
-    ReplaceAll(out, u"<" + tag + u">", u"");
+  // The tags are the texts after every "<" up to the next ">", in order, until the first
+  // "<" that has no ">" after it or is followed by ">" at once (the stop); each of them is
+  // removed wherever "<tag>" stands, also after the stop. One pass from left to right:
+  // before the stop every "<" begins a tag (and so does every "<" inside it, up to the
+  // same ">"); after it, a "<…>" goes only when its text was a tag before the stop.
+  Text out;
+  out.reserve(text.size());
+  std::unordered_set<TextView, SampledHash> tags;
+  bool stopped = false;
+  size_t close = 0;  // the first ">" after the "<" being read, or npos
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] != u'<') {
+      const size_t next = text.find(u'<', i);
+      out.append(text.substr(i, next == npos ? npos : next - i));
+      i = next == npos ? text.size() : next;
+      continue;
+    }
+    if (close != npos && close <= i) close = text.find(u'>', i);
+    const TextView tag = close == npos ? TextView() : text.substr(i + 1, close - i - 1);
+    if (!stopped && !tag.empty()) {
+      for (size_t j = i; j < close; j = text.find(u'<', j + 1)) {
+        if (j + 1 == close) {  // "<>" inside the tag: the stop
+          stopped = true;
+          break;
+        }
+        tags.insert(text.substr(j + 1, close - j - 1));
+      }
+      i = close + 1;
+      continue;
+    }
+    if (stopped && !tag.empty() && tags.contains(tag)) {
+      i = close + 1;
+      continue;
+    }
+    stopped = true;  // an empty or unmatched tag (or one not met before the stop)
+    out.push_back(u'<');
+    ++i;
   }
   return out;
 }

@@ -65,7 +65,8 @@ Text UnescapeUnicode(TextView text);
 void DecodeEntities(Text& text);
 
 // Removes every tag: a "<", the text up to the next ">", and that ">". An empty tag "<>"
-// or an unmatched "<" ends the removal.
+// or an unmatched "<" ends the removal of new tags: after it, only a tag met before it
+// is removed. Linear in the text, however many or nested the tags.
 Text StripTags(TextView text);
 
 // Replaces every occurrence of `from` by `to`, left to right, non-overlapping. An empty

@@ -42,6 +42,17 @@ TEST(AlbumList, UnusableNamesBecomeTimestampsAndThumbnailsStartEmpty) {
   EXPECT_FALSE(list.Get(1, got));
 }
 
+TEST(AlbumList, ManyAlbumsOfOneNameAreNumberedInTurn) {
+  AlbumList list;
+  list.AppendAlbum(Named(u"默认相册 (2)"));  // a name that looks numbered is skipped over
+  for (int i = 0; i < 1000; ++i) list.AppendAlbum(Named(u"默认相册"));
+  const auto all = list.Snapshot();
+  EXPECT_EQ(all[1].name, u"默认相册");
+  EXPECT_EQ(all[2].name, u"默认相册 (1)");
+  EXPECT_EQ(all[3].name, u"默认相册 (3)");
+  EXPECT_EQ(all[1000].name, u"默认相册 (1000)");
+}
+
 TEST(AlbumList, LongNamesAreCutAndStayUnique) {
   AlbumList list;
   const Text longName(100, u'长');
@@ -55,6 +66,21 @@ TEST(AlbumList, LongNamesAreCutAndStayUnique) {
   EXPECT_EQ(list.Count(), 0);
   list.AppendAlbum(Named(longName));
   EXPECT_EQ(list.Snapshot()[0].name, longName.substr(0, 80));  // the names went with the albums
+}
+
+TEST(AlbumList, NamesAreNeverCutInsideASurrogatePair) {
+  // 79 letters and a character outside the basic plane: the cut at 80 units would keep
+  // the first half of its pair, which reaches the system as "?".
+  const Text face = u"\U0001F600";
+  AlbumList list;
+  list.AppendAlbum(Named(Text(79, u'a') + face));
+  const Text second = Text(75, u'a') + face + Text(5, u'b');
+  list.AppendAlbum(Named(second));
+  list.AppendAlbum(Named(second));  // numbered: its cut falls at 76, inside the pair
+  auto all = list.Snapshot();
+  EXPECT_EQ(all[0].name, Text(79, u'a'));
+  EXPECT_EQ(all[1].name, second.substr(0, 80));
+  EXPECT_EQ(all[2].name, Text(75, u'a') + u" (1)");
 }
 
 TEST(AlbumList, ARenamedAlbumKeepsItsNameSafeAndUnique) {

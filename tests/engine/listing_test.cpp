@@ -40,6 +40,20 @@ struct Listing : ::testing::Test {
   }
 };
 
+TEST_F(Listing, OwnerAndExtraFoldersFitAFolderName) {
+  // A page's owner name of 100 Chinese characters is 300 bytes, more than a folder name
+  // takes: every download of the listing would fail for want of its folder.
+  sites[SITE_SINA].listing = [](MainState& s, Text, ListingOutcome&) {
+    s.ownerFolder = Text(100, u'长');
+    s.extraFolder = Text(99, u'x') + u"\U0001F600" + Text(200, u'y');  // cut before the pair
+    AddAlbumRow(Album(u"一"), s);
+  };
+  Make();
+  List(SITE_SINA, u"http://weibo.com/u/1");
+  EXPECT_EQ(state->ownerFolder, Text(66, u'长') + u"/");
+  EXPECT_EQ(state->extraFolder, Text(99, u'x') + u"\U0001F600" + Text(97, u'y') + u"/");
+}
+
 TEST_F(Listing, ReportsTheAlbumsAndRemembersTheAddress) {
   sites[SITE_SINA].listing = [this](MainState& s, Text key, ListingOutcome&) {
     seenKey = key;

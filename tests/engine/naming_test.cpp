@@ -107,6 +107,33 @@ TEST_F(Naming, NamesAreUniqueWithoutRegardToCase) {
   EXPECT_EQ(Names(), (std::vector<Text>{u"Cat.jpg", u"Cat.jpg(1).jpg", u"cat(1).jpg", u"CAT(2).jpg"}));
 }
 
+TEST_F(Naming, NumbersGoOnPastNamesTakenOtherwise) {
+  state.naming.albumFolder = ALBUM_FOLDER_NONE;
+  Add(u"http://p.cn/1", u"x");
+  Add(u"http://p.cn/2", u"x(1)");
+  for (int i = 3; i <= 5; ++i) Add(u"http://p.cn/" + NumberText(i), u"x");
+  EXPECT_EQ(Names(), (std::vector<Text>{u"x.jpg", u"x(1).jpg", u"x(2).jpg", u"x(3).jpg", u"x(4).jpg"}));
+  // An album of many pictures of one description: each gets the next number.
+  StartAlbum();
+  for (int i = 1; i <= 500; ++i) Add(u"http://p.cn/same/" + NumberText(i), u"同");
+  ASSERT_EQ(state.queue.items.size(), 500u);
+  EXPECT_EQ(Names()[1], u"同(1).jpg");
+  EXPECT_EQ(Names()[499], u"同(499).jpg");
+}
+
+TEST_F(Naming, APictureAPageNamesTwiceIsQueuedOnce) {
+  state.naming.albumFolder = ALBUM_FOLDER_NONE;
+  Add(u"http://p.cn/1.jpg", u"a");
+  Add(u"http://p.cn/1.jpg", u"b");  // the same picture under another caption
+  Add(u"http://p.cn/2.jpg", u"a");
+  Add(u"http://p.cn/1.jpg\r\nhttp://p.cn/1-large.jpg", u"c");  // another entry: it has an alternative
+  EXPECT_EQ(Names(), (std::vector<Text>{u"a.jpg", u"a(1).jpg", u"c.jpg"}));
+  // The next album starts afresh.
+  StartAlbum();
+  Add(u"http://p.cn/1.jpg", u"a");
+  EXPECT_EQ(Names(), std::vector<Text>{u"a.jpg"});
+}
+
 TEST_F(Naming, TheAlbumFolderIsMadeWithTheFirstPicture) {
   state.naming.folderPrefix.Set(u"?9 ");
   state.naming.folderSuffix.Set(u" [?3]");

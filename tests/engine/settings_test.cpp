@@ -210,6 +210,7 @@ TEST_F(SettingsFileTest, HistoryTakesNewTextsNewestFirst) {
       {u"/home/me/Pictures", true}, {u"/HOME/ME/pictures", false}, {u"/a", true},
       {u"/b", true}, {u"/c", true}, {u"/d", true},  // the sixth: the oldest drops out
       {Text(400, u'x'), false}, {Text(399, u'x'), true}, {u"/B", false},
+      {Text(u"/e\0f", 4), false},  // the entry would end at the U+0000: refused whole
   };
   for (const Row& row : rows) {
     EXPECT_EQ(settings.OfferHistory(HistoryList::SavePath, row.offered), row.taken)

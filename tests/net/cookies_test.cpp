@@ -154,6 +154,10 @@ TEST_F(CookieTest, ImportRefusesLinesThatWouldSmuggleACookie) {
       ".qq.com\tTRUE\t/\tFALSE\t4102444800\tp\tx\ry\n",
       ".qq.com\tTRUE\t/\tFALSE\t4102444800\tp\tx" + std::string(1, '\0') + "y\n",
       ".qq.com\tTRUE\t/\x7f\tFALSE\t4102444800\tp\tx\n",
+      // An empty field: libcurl's jar skips it, reads the fields after it one place
+      // earlier ("ctabc" as the name) and sends a cookie the line did not hold.
+      ".qq.com\tTRUE\t/\tFALSE\t4102444800\t\tctabc\n",
+      ".qq.com\tTRUE\t\tFALSE\t4102444800\tp\tx\n",
   };
   std::string file = "# Netscape HTTP Cookie File\n";
   for (const std::string& line : refused) file += line;

@@ -360,9 +360,10 @@ TEST_F(KitState, AddRowAndQueuePictureTellWhetherToGoOn) {
   for (const Case& c : std::vector<Case>{{DOWNLOAD_RUNNING, true}, {DOWNLOAD_READER_STOP, false},
                                           {DOWNLOAD_USER_STOP, false}}) {
     state.downloadState = c.downloadState;
-    EXPECT_EQ(QueuePicture(state, u"http://p.example.com/1.jpg", u"d", Text(), 0), c.goOn) << c.downloadState;
+    const Text address = u"http://p.example.com/" + NumberText(c.downloadState) + u".jpg";
+    EXPECT_EQ(QueuePicture(state, address, u"d", Text(), 0), c.goOn) << c.downloadState;
   }
-  EXPECT_EQ(state.queue.items.size(), 3u);
+  EXPECT_EQ(state.queue.items.size(), 3u);  // each picture is queued before the answer
 }
 
 TEST_F(KitState, TheLoginQuestionIsAskedOncePerPrompt) {

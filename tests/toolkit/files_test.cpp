@@ -44,6 +44,7 @@ TEST(SafeFileName, CleansNamesTakenFromPages) {
   struct Row { Text input; unsigned number; bool fallback; Text expected; };
   const Text long1200(1200, u'x');
   const Text long999(999, u'y');
+  const Text high(1, char16_t{0xD83D}), low(1, char16_t{0xDC00});
   const std::vector<Row> rows = {
       {u"  My  Album?  ", SAFE_NAME_TIMESTAMP, true, u"My Album"},
       {u"...", SAFE_NAME_TIMESTAMP, true, u"。。。"},
@@ -71,6 +72,11 @@ TEST(SafeFileName, CleansNamesTakenFromPages) {
       {u"| .. |", 0, false, u""},
       {u"..?", 0, false, u""},
       {u"a\t..", 0, false, u"a_"},
+      // A surrogate without its partner would reach the system as "?": "a\xD800" and
+      // "a\xD801" would be one file. Whole pairs stay.
+      {u"a" + high + u".jpg", 0, false, u"a\uFFFD.jpg"},
+      {low + u"b" + high, 0, false, u"\uFFFDb\uFFFD"},
+      {u"x\U0001F600y", 0, false, u"x\U0001F600y"},
       {u". .x", 0, false, u"x"},
       {u"x. .", 0, false, u"x"},
       {u". .. .", 4, true, u"pic4"},

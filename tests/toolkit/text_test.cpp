@@ -245,6 +245,8 @@ TEST(StripTags, Cases) {
       {u"a<b", u"a<b"},
       {u"a>b<", u"a>b<"},
       {u"<i>x<>y<i>", u"x<>y"},  // tags after "<>" are still removed when seen before it
+      {u"<a<b><>x<b>", u"<>x"},   // a "<" inside a tag begins a tag of its own ("b")
+      {u"<a<>x<a<", u"x<a<"},     // ... and "<>" inside a tag ends the removal
       {u"", u""},
   };
   for (const auto& c : cases) EXPECT_EQ(StripTags(c.in), c.out) << "input #" << (&c - cases);

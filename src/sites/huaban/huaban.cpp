@@ -1,6 +1,5 @@
 // Huaban: a board page names the board, its owner and its pin count, and carries the first
 // pins; the board's further pins come 20 at a time after the last pin id.
-#include <thread>
 
 #include "net/http.h"
 #include "sites/huaban/huaban.h"
@@ -98,7 +97,7 @@ void HuabanPhotos(MainState& state, int albumIndex, const HuabanPauses& pauses) 
       if (!session.Get(address, page, kDecode) || page.find(kGatewayTimeout) != Text::npos) {
         // The same address is asked again after a pause; the user's cookies stay.
         if (++failures >= kFailuresInARow) return;
-        std::this_thread::sleep_for(pauses.afterFailure);
+        net::PauseFor(pauses.afterFailure);
         continue;
       }
     }
@@ -124,7 +123,7 @@ void HuabanPhotos(MainState& state, int albumIndex, const HuabanPauses& pauses) 
     if (visit.markers == 0 || visit.stopped || !walk.BroughtNew()) return;
     walk.NextPage();
     failures = 0;
-    std::this_thread::sleep_for(pauses.betweenBatches);
+    net::PauseFor(pauses.betweenBatches);
   }
 }
 

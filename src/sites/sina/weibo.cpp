@@ -1,6 +1,5 @@
 // Weibo albums: every album of one user, listed with the cookies of the Weibo login, and
 // their photos, 32 a page.
-#include <thread>
 
 #include "net/http.h"
 #include "sites/kit.h"
@@ -141,10 +140,10 @@ void WeiboPhotos(MainState& state, int albumIndex, const WeiboPauses& pauses) {
     if (CountOf(page, kPhotoMarker) <= 1) {
       if (number >= pageLimit || photoless >= kPhotolessPagesInARow) return;
       if (!retried) {
-        std::this_thread::sleep_for(pauses.retry);
+        net::PauseFor(pauses.retry);
         --number;  // the same page once more
       } else {
-        std::this_thread::sleep_for(pauses.moveOn);
+        net::PauseFor(pauses.moveOn);
         ++photoless;
       }
       retried = !retried;
