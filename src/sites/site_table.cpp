@@ -47,9 +47,6 @@ const SiteTable& ProductionSites() {
     sites[SITE_HUABAN] = HuabanReaders();
     sites[SITE_LOFTER] = LofterReaders();
     sites[SITE_TOPIT] = TopitReaders();
-    for (int site = 0; site < SITE_COUNT; ++site) {
-      sites[static_cast<size_t>(site)].cookieDomains = CategoryCookieDomains(site);
-    }
     return sites;
   }();
   return table;

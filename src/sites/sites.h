@@ -8,7 +8,4 @@ namespace zentrow {
 // Categories whose readers are not built yet have empty entries.
 const SiteTable& ProductionSites();
 
-// The cookie domains of a category (cookie_domains.cpp), as ProductionSites carries them.
-std::vector<std::string> CategoryCookieDomains(int siteIndex);
-
 }  // namespace zentrow

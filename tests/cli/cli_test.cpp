@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -26,6 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test::FileSize;
+using test::Mode;
 using test::TempDir;
 
 struct Result {
@@ -527,17 +528,6 @@ TEST_F(BinaryTest, SettingsChangeAndPersist) {
   const Result back = Run({"settings", "--category", "5", "base-name=描述", "album-folder=album-name"});
   EXPECT_NE(back.out.find("base-name=描述\n"), std::string::npos);
   EXPECT_NE(back.out.find("album-folder=相册名\n"), std::string::npos);
-}
-
-unsigned Mode(const fs::path& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
-long long FileSize(const fs::path& path) {
-  std::error_code ec;
-  const auto size = fs::file_size(path, ec);
-  return ec ? -1 : static_cast<long long>(size);
 }
 
 TEST_F(BinaryTest, WithoutWorkDirTheDataFolderIsTheWorkingFolder) {

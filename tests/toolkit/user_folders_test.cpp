@@ -1,7 +1,6 @@
 #include "toolkit/user_folders.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -13,6 +12,7 @@ namespace zentrow {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Mode;
 
 // An environment of the test's own; unnamed variables are unset.
 struct FakeEnvironment {
@@ -24,11 +24,6 @@ struct FakeEnvironment {
     };
   }
 };
-
-unsigned Mode(const fs::path& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
 
 class UserFolders : public ::testing::Test {
  protected:

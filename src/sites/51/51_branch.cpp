@@ -23,7 +23,7 @@ SiteReaders Site51Readers(Site51Pauses pauses) {
             Site51Listing(state, std::move(text), outcome, pauses);
           },
           // One photo-list reader, whatever the listing left.
-          [pauses](MainState& state, int albumIndex) { Site51Photos(state, albumIndex, pauses); }};
+          [pauses](MainState& state, int albumIndex) { Site51Photos(state, albumIndex, pauses); }, {"51.com"}};
 }
 
 }  // namespace zentrow

@@ -18,7 +18,7 @@ void Site56Listing(MainState& state, Text text, ListingOutcome&) {
 
 SiteReaders Site56Readers() {
   // One photo-list reader, whatever the listing left.
-  return {Site56Listing, Site56Photos};
+  return {Site56Listing, Site56Photos, {"56.com"}};
 }
 
 }  // namespace zentrow

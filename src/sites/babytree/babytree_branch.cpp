@@ -33,6 +33,6 @@ void BabytreePhotoBranch(MainState& state, int albumIndex) {
 
 }  // namespace
 
-SiteReaders BabytreeReaders() { return {BabytreeListing, BabytreePhotoBranch}; }
+SiteReaders BabytreeReaders() { return {BabytreeListing, BabytreePhotoBranch, {"babytree.com"}}; }
 
 }  // namespace zentrow

@@ -90,6 +90,6 @@ void BaiduPhotos(MainState& state, int albumIndex) {
 
 }  // namespace
 
-SiteReaders BaiduReaders() { return {BaiduListing, BaiduPhotos}; }
+SiteReaders BaiduReaders() { return {BaiduListing, BaiduPhotos, {"baidu.com"}}; }
 
 }  // namespace zentrow

@@ -28,7 +28,7 @@ SiteReaders HuabanReaders(HuabanPauses pauses) {
   return {[pauses](MainState& state, Text text, ListingOutcome& outcome) {
             HuabanListing(state, std::move(text), outcome, pauses);
           },
-          [pauses](MainState& state, int albumIndex) { HuabanPhotos(state, albumIndex, pauses); }};
+          [pauses](MainState& state, int albumIndex) { HuabanPhotos(state, albumIndex, pauses); }, {"huaban.com"}};
 }
 
 }  // namespace zentrow

@@ -15,6 +15,6 @@ void HupuListing(MainState& state, Text text, ListingOutcome& outcome) {
 
 }  // namespace
 
-SiteReaders HupuReaders() { return {HupuListing, HupuPhotos}; }
+SiteReaders HupuReaders() { return {HupuListing, HupuPhotos, {"hupu.com"}}; }
 
 }  // namespace zentrow

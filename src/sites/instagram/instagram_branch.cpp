@@ -20,7 +20,7 @@ void InstagramListing(MainState& state, Text text, ListingOutcome&) {
 }  // namespace
 
 SiteReaders InstagramReaders() {
-  return {InstagramListing, [](MainState& state, int albumIndex) { InstagramPhotos(state, albumIndex); }};
+  return {InstagramListing, [](MainState& state, int albumIndex) { InstagramPhotos(state, albumIndex); }, {"instagram.com"}};
 }
 
 }  // namespace zentrow

@@ -19,6 +19,6 @@ void JdListing(MainState& state, Text text, ListingOutcome& outcome) {
 
 }  // namespace
 
-SiteReaders JdReaders() { return {JdListing, JdPhotos}; }
+SiteReaders JdReaders() { return {JdListing, JdPhotos, {"jd.com"}}; }
 
 }  // namespace zentrow

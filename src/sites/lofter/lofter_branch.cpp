@@ -12,6 +12,6 @@ void LofterListing(MainState& state, Text text, ListingOutcome&) {
 
 }  // namespace
 
-SiteReaders LofterReaders() { return {LofterListing, LofterPhotos}; }
+SiteReaders LofterReaders() { return {LofterListing, LofterPhotos, {"lofter.com"}}; }
 
 }  // namespace zentrow

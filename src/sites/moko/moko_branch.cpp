@@ -24,6 +24,6 @@ void MokoListing(MainState& state, Text text, ListingOutcome&) {
 
 }  // namespace
 
-SiteReaders MokoReaders() { return {MokoListing, MokoPhotos}; }
+SiteReaders MokoReaders() { return {MokoListing, MokoPhotos, {"moko.cc"}}; }
 
 }  // namespace zentrow

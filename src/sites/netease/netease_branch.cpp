@@ -24,6 +24,6 @@ void NeteasePhotoBranch(MainState& state, int albumIndex) {
 
 }  // namespace
 
-SiteReaders NeteaseReaders() { return {NeteaseListing, NeteasePhotoBranch}; }
+SiteReaders NeteaseReaders() { return {NeteaseListing, NeteasePhotoBranch, {"163.com", "126.net"}}; }
 
 }  // namespace zentrow

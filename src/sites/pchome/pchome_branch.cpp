@@ -17,7 +17,7 @@ void PchomeListing(MainState& state, Text text, ListingOutcome&) {
 
 SiteReaders PchomeReaders() {
   // One photo-list reader, whatever the listing left.
-  return {PchomeListing, PchomePhotos};
+  return {PchomeListing, PchomePhotos, {"pchome.com.tw"}};
 }
 
 }  // namespace zentrow

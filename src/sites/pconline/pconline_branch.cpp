@@ -40,6 +40,6 @@ void PconlineListing(MainState& state, Text text, ListingOutcome&) {
 
 }  // namespace
 
-SiteReaders PconlineReaders() { return {PconlineListing, PconlinePhotos}; }
+SiteReaders PconlineReaders() { return {PconlineListing, PconlinePhotos, {"pconline.com.cn"}}; }
 
 }  // namespace zentrow

@@ -60,6 +60,6 @@ void PocoPhotos(MainState& state, int albumIndex) {
 
 }  // namespace
 
-SiteReaders PocoReaders() { return {PocoListing, PocoPhotos}; }
+SiteReaders PocoReaders() { return {PocoListing, PocoPhotos, {"poco.cn"}}; }
 
 }  // namespace zentrow

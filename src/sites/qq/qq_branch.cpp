@@ -73,6 +73,7 @@ void QqPhotos(MainState& state, int albumIndex) {
 
 }  // namespace
 
-SiteReaders QqSiteReaders() { return {QqListing, QqPhotos}; }
+// "qq.com" carries the logins of QQ Zone, QQ group, Tencent Weibo and their photo hosts.
+SiteReaders QqSiteReaders() { return {QqListing, QqPhotos, {"qq.com"}}; }
 
 }  // namespace zentrow

@@ -97,6 +97,6 @@ void RenrenPhotos(MainState& state, int albumIndex) {
 
 }  // namespace
 
-SiteReaders RenrenReaders() { return {RenrenListing, RenrenPhotos}; }
+SiteReaders RenrenReaders() { return {RenrenListing, RenrenPhotos, {"renren.com"}}; }
 
 }  // namespace zentrow

@@ -104,6 +104,6 @@ Text MarkedPicture(TextView segment, bool styleForm) {
   return address;
 }
 
-SiteReaders ShopReaders() { return {ShopListing, ShopPhotos}; }
+SiteReaders ShopReaders() { return {ShopListing, ShopPhotos, {"taobao.com", "tmall.com", "1688.com"}}; }
 
 }  // namespace zentrow

@@ -48,7 +48,7 @@ void SinaPhotos(MainState& state, int albumIndex, const WeiboPauses& pauses) {
 }  // namespace
 
 SiteReaders SinaReaders(WeiboPauses pauses) {
-  return {SinaListing, [pauses](MainState& state, int albumIndex) { SinaPhotos(state, albumIndex, pauses); }};
+  return {SinaListing, [pauses](MainState& state, int albumIndex) { SinaPhotos(state, albumIndex, pauses); }, {"weibo.com", "sina.com.cn"}};
 }
 
 }  // namespace zentrow

@@ -17,6 +17,6 @@ void TopitListing(MainState& state, Text text, ListingOutcome&) {
 
 }  // namespace
 
-SiteReaders TopitReaders() { return {TopitListing, TopitPhotos}; }
+SiteReaders TopitReaders() { return {TopitListing, TopitPhotos, {"topit.me"}}; }
 
 }  // namespace zentrow

@@ -62,7 +62,7 @@ SiteReaders YupooReaders(YupooPauses pauses) {
   return {[pauses](MainState& state, Text text, ListingOutcome& outcome) {
             YupooListing(state, std::move(text), outcome, pauses);
           },
-          [pauses](MainState& state, int albumIndex) { YupooPhotos(state, albumIndex, pauses); }};
+          [pauses](MainState& state, int albumIndex) { YupooPhotos(state, albumIndex, pauses); }, {"yupoo.com"}};
 }
 
 }  // namespace zentrow

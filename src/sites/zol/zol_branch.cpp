@@ -19,7 +19,7 @@ void ZolListing(MainState& state, Text text, ListingOutcome&) {
 
 SiteReaders ZolReaders() {
   // One photo-list reader, whatever the listing left.
-  return {ZolListing, ZolPhotos};
+  return {ZolListing, ZolPhotos, {"zol.com.cn"}};
 }
 
 }  // namespace zentrow
