@@ -17,6 +17,8 @@ packages=(
   libgmock-dev
   libbenchmark-dev
   libcpp-httplib-dev
+  # Unicode case folding of file names
+  libicu-dev
   nginx-light
   # browser cookie import: SQLite for the profiles' cookie databases; libsecret reads the
   # desktop keyring's key of Chromium and Chrome (optional at build time)

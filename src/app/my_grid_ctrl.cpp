@@ -1,7 +1,6 @@
 #include "app/my_grid_ctrl.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -9,6 +8,7 @@
 #include "app/prompts.h"
 #include "app/qtext.h"
 #include "toolkit/codepage.h"
+#include "toolkit/files.h"
 
 namespace zentrow {
 namespace {
@@ -299,9 +299,9 @@ QByteArray CMyGridCtrl::CsvBytes() const {
 void CMyGridCtrl::ExportCsv() {
   const QString path = prompts_.SaveFileName(this, QStringLiteral("导出后，自行调整列宽 (*.csv)"), QStringLiteral("csv"));
   if (path.isEmpty()) return;
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-  file.write(CsvBytes());
+  // Replaced whole: a failed write leaves an earlier export as it was.
+  const QByteArray bytes = CsvBytes();
+  WriteFileAtomically(T(path), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
 }  // namespace zentrow

@@ -631,23 +631,32 @@ int RunSettings(const Context& c) {
   c.io.err << "site: " << ToUtf8(SiteLine(category)) << "\n";
   SettingsFile file;
   file.Load(FolderText(c.workFolder));
+  // The changes are applied to the settings as the file holds them at the moment of
+  // writing, under its lock: a window or another run changing other fields keeps them.
+  std::optional<std::string> error;
+  bool refused = false;
   SettingsEdit edit{file.Params(category), file.Naming(category), {}};
-  for (const auto& assignment : c.args.operands) {
-    if (auto error = Apply(assignment, edit)) return Usage(c.io, *error);
-  }
-  // The download parameters dialog refuses these.
-  if (edit.params.threadCount < 1 || edit.params.threadCount > 15 || edit.params.timeoutSeconds < 10) {
+  const bool saved = !c.args.operands.empty() && file.Update([&](SettingsFile& now) {
+    edit = SettingsEdit{now.Params(category), now.Naming(category), {}};
+    for (const auto& assignment : c.args.operands) {
+      if ((error = Apply(assignment, edit))) return false;
+    }
+    // The download parameters dialog refuses these.
+    refused = edit.params.threadCount < 1 || edit.params.threadCount > 15 || edit.params.timeoutSeconds < 10;
+    if (refused) return false;
+    now.Params(category) = edit.params;
+    now.Naming(category) = edit.naming;
+    return true;
+  });
+  if (error) return Usage(c.io, *error);
+  if (refused) {
     c.io.err << "error: 参数错误 (threads must be 1-15, timeout 10 or more); nothing saved\n";
     return CLI_USAGE;
   }
   for (const auto& note : edit.notes) c.io.err << "note: " << ToUtf8(note) << "\n";
-  if (!c.args.operands.empty()) {
-    file.Params(category) = edit.params;
-    file.Naming(category) = edit.naming;
-    if (!file.Save()) {
-      c.io.err << "error: cannot write " << (c.workFolder / "soft.dat").string() << "\n";
-      return CLI_USAGE;
-    }
+  if (!c.args.operands.empty() && !saved) {
+    c.io.err << "error: cannot write " << (c.workFolder / "soft.dat").string() << "\n";
+    return CLI_USAGE;
   }
   PrintSettings(c.io.out, edit.params, edit.naming);
   return CLI_DONE;

@@ -40,6 +40,14 @@ void Put(Bytes& image, size_t at, const FixedText<Units, MaxLength>& text) {
   for (size_t i = 0; i < Units; ++i) Put(image, at + 2 * i, static_cast<uint16_t>(text.units[i]));
 }
 
+// The bytes a field takes in the image.
+size_t FieldBytes(uint8_t) { return 1; }
+size_t FieldBytes(uint16_t) { return 2; }
+template <size_t Units, size_t MaxLength>
+size_t FieldBytes(const FixedText<Units, MaxLength>&) {
+  return 2 * Units;
+}
+
 void Get(std::string_view image, size_t at, uint8_t& value) {
   value = static_cast<uint8_t>(image[at]);
 }
@@ -56,16 +64,6 @@ void Get(std::string_view image, size_t at, FixedText<Units, MaxLength>& text) {
     Get(image, at + 2 * i, unit);
     text.units[i] = unit;
   }
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
 }
 
 // Up to `limit` bytes of a regular file; false when there is no such file.
@@ -157,28 +155,67 @@ void SettingsFile::ApplyCorrections(bool firstRun) {
   naming_[SITE_INSTAGRAM].filePrefix.Set(u"?2) ");
 }
 
+Bytes SettingsFile::ReadImage(bool* existed) const {
+  Bytes image;
+  const bool found = ReadUpTo(NativePath(folder_ + kFileName), kFileSize, image);
+  if (existed) *existed = found;
+  image.resize(kFileSize, '\0');  // a short file leaves the rest zero
+  return image;
+}
+
+bool SettingsFile::WriteImage(const Bytes& image) {
+  if (!WriteFileAtomically(folder_ + kFileName, image, 0666, true)) return false;
+  base_ = image;
+  return true;
+}
+
+Bytes SettingsFile::Merged(std::string_view disk) const {
+  const Bytes mine = Encode();
+  Bytes merged(disk);
+  ForEachField(*this, [&](size_t at, const auto& value) {
+    const size_t length = FieldBytes(value);
+    if (at < kHistoryOffset && !std::equal(mine.begin() + at, mine.begin() + at + length, base_.begin() + at)) {
+      std::copy_n(mine.begin() + at, length, merged.begin() + at);
+    }
+  });
+  // A history list takes the entries this program added, oldest first, as if offered there.
+  SettingsFile there, before;
+  there.Decode(merged);
+  before.Decode(base_);
+  for (const HistoryList list : {HistoryList::Address, HistoryList::SavePath}) {
+    const TextList known = before.History(list);
+    const TextList entries = History(list);
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+      if (std::find(known.begin(), known.end(), *it) == known.end()) there.OfferHistory(list, *it);
+    }
+  }
+  return there.Encode();
+}
+
 void SettingsFile::Load(const Text& baseFolder) {
   folder_ = baseFolder;
   if (!folder_.empty() && folder_.back() != u'/') folder_ += u'/';
-
-  Bytes image;
-  const bool existed = ReadUpTo(NativePath(folder_ + kFileName), kFileSize, image);
-  image.resize(kFileSize, '\0');  // a short file leaves the rest zero
-  Decode(image);
+  FileLock lock(LockPath());
+  bool existed = false;
+  base_ = ReadImage(&existed);
+  Decode(base_);
   ApplyCorrections(!existed);
-  Save();
+  WriteImage(Encode());
 }
 
-bool SettingsFile::Save() const {
-  const std::string target = NativePath(folder_ + kFileName);
-  std::string temporary = target + ".XXXXXX";
-  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool written = WriteAll(fd, Encode()) && ::fsync(fd) == 0;
-  written = ::close(fd) == 0 && written;
-  if (written && std::rename(temporary.c_str(), target.c_str()) == 0) return true;
-  ::unlink(temporary.c_str());
-  return false;
+bool SettingsFile::Save() {
+  FileLock lock(LockPath());
+  const Bytes merged = Merged(ReadImage());
+  Decode(merged);
+  return WriteImage(merged);
+}
+
+bool SettingsFile::Update(const std::function<bool(SettingsFile&)>& change) {
+  FileLock lock(LockPath());
+  const Bytes disk = ReadImage();
+  Decode(Merged(disk));
+  base_ = disk;
+  return change(*this) && WriteImage(Encode());
 }
 
 bool SettingsFile::OfferHistory(HistoryList list, TextView text) {

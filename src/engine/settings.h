@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "toolkit/text.h"
 
@@ -89,9 +90,17 @@ class SettingsFile {
   // corrects invalid download parameters, applies the first-run defaults when there was
   // no file, and writes the file back.
   void Load(const Text& baseFolder);
-  // Writes the block to a temporary file beside "soft.dat" and renames it over the old
-  // one, so the file is never left half-written. False when it could not be written.
-  bool Save() const;
+  // Writes the block to "soft.dat", merged with what another program (the window beside a
+  // zentrow-cli run, or a second run) wrote there since this one last read or wrote it:
+  // under the file's lock ("soft.dat.lock") the file is read again and only the fields
+  // this program changed are applied to it, field by field (a history list takes this
+  // program's new entries); the block then holds the merged settings. The file is
+  // replaced through a temporary file, never left half-written. False when it could not
+  // be written.
+  bool Save();
+  // Runs `change` on the settings as the file holds them now (with this program's unsaved
+  // changes), under the file's lock, and saves them when it returns true.
+  bool Update(const std::function<bool(SettingsFile&)>& change);
 
   // Takes `text` as the newest entry of the list unless it is 400 characters or longer,
   // holds a U+0000 or is already there (ASCII case ignored); the oldest entry drops out.
@@ -116,9 +125,15 @@ class SettingsFile {
   static void ForEachField(Block& block, Field&& field);
   Bytes Encode() const;
   void Decode(std::string_view image);
+  // The file's image `disk` with this program's changes since base_ applied.
+  Bytes Merged(std::string_view disk) const;
+  Bytes ReadImage(bool* existed = nullptr) const;
+  bool WriteImage(const Bytes& image);
+  Text LockPath() const { return folder_ + kFileName + u".lock"; }
   void ApplyCorrections(bool firstRun);
 
   Text folder_;
+  Bytes base_ = Bytes(kFileSize, '\0');  // the file's image as this program last read or wrote it
   std::array<DownloadParams, kSlots> params_{};
   std::array<NamingRecord, kSlots> naming_{};
   std::array<HistoryEntries, 2> history_{};

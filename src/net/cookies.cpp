@@ -9,6 +9,7 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,12 +19,16 @@
 #include <charconv>
 #include <ctime>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "net/address.h"
 #include "toolkit/codepage.h"
+#include "toolkit/files.h"
 
 namespace zentrow::net {
 namespace {
@@ -205,22 +210,51 @@ bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
   return true;
 }
 
-// Written beside the target and renamed over it, so the file is never half-written.
-bool WriteAtomically(const std::string& path, const std::string& content) {
-  const std::string temp = path + ".tmp." + std::to_string(getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, 0600) == 0;
-  for (size_t done = 0; ok && done < content.size();) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
+using CookieKey = std::tuple<std::string, std::string, std::string>;  // domain, path, name
+using CookieMap = std::map<CookieKey, Cookie>;
+
+CookieKey KeyOf(const Cookie& c) { return {c.domain, c.path, c.name}; }
+
+// The content of a cookie file: its header and its lines in a stable order.
+std::string Render(const CookieMap& cookies) {
+  std::vector<std::string> lines;
+  for (const auto& [key, c] : cookies) lines.push_back(c.line);
+  std::sort(lines.begin(), lines.end());
+  std::string content(kFileHeader);
+  for (const auto& line : lines) content += line + "\n";
+  return content;
+}
+
+// The cookie lines of a Netscape file's content; comments other than "#HttpOnly_" are skipped.
+std::vector<Cookie> ParseLines(std::string_view content) {
+  std::vector<Cookie> cookies;
+  while (!content.empty()) {
+    const size_t end = std::min(content.find('\n'), content.size());
+    std::string_view line = content.substr(0, end);
+    content.remove_prefix(std::min(end + 1, content.size()));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    Cookie c;
+    if ((!line.starts_with('#') || line.starts_with(kHttpOnly)) && ParseNetscapeLine(line, c)) cookies.push_back(std::move(c));
   }
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-  ::unlink(temp.c_str());
-  return false;
+  return cookies;
+}
+
+CookieMap PersistentOf(const std::vector<Cookie>& cookies, int64_t now) {
+  CookieMap map;
+  for (const auto& c : cookies) {
+    if (c.expires != 0 && !Expired(c, now)) map[KeyOf(c)] = c;
+  }
+  return map;
+}
+
+int64_t Now();
+
+CookieMap ParseCookies(std::string_view content) { return PersistentOf(ParseLines(content), Now()); }
+
+CookieMap ReadCookieFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return ParseCookies(content);
 }
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
@@ -265,6 +299,7 @@ struct CookieStore::Impl {
   std::mutex file;  // the fields below
   std::string filePath;
   std::string written;  // the file's content as last written or read
+  bool syncWanted = false;  // read the file again at the next Persist even without a change
 
   static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
     auto* impl = static_cast<Impl*>(user);
@@ -312,27 +347,58 @@ struct CookieStore::Impl {
     }
   }
 
-  // The file's content: the persistent cookies that have not expired, in a stable order.
-  std::string Render() {
-    std::vector<std::string> lines;
-    {
-      std::lock_guard lock(jar);
-      const int64_t now = Now();
-      for (const auto& c : List()) {
-        if (c.expires != 0 && !Expired(c, now)) lines.push_back(c.line);
-      }
-    }
-    std::sort(lines.begin(), lines.end());
-    std::string content(kFileHeader);
-    for (const auto& line : lines) content += line + "\n";
-    return content;
+  // The persistent cookies of the jar that have not expired, by name, domain and path.
+  CookieMap Persistent() {
+    std::lock_guard lock(jar);
+    return PersistentOf(List(), Now());
   }
 
+  // Writes the jar's persistent cookies to the file, merged with what another program
+  // (the window beside a zentrow-cli run, or a second run) wrote there since this one last
+  // read it: under the file's lock, the file is read again, and only the cookies this
+  // program set, changed or deleted since are applied to it; when both changed one
+  // cookie, the one that expires later is taken. The jar then takes the other program's
+  // changes too.
   void Persist() {
     std::lock_guard lock(file);
     if (filePath.empty()) return;
-    std::string content = Render();
-    if (content != written && WriteAtomically(filePath, content)) written = std::move(content);
+    const CookieMap mine = Persistent();
+    if (Render(mine) == written && !syncWanted) return;
+    syncWanted = false;
+    FileLock locked(FromUtf8(filePath + ".lock"));
+    CookieMap merged = ReadCookieFile(filePath);
+    const CookieMap base = ParseCookies(written);
+    for (const auto& [key, cookie] : mine) {
+      const auto was = base.find(key);
+      if (was != base.end() && was->second.line == cookie.line) continue;  // not changed here
+      const auto there = merged.find(key);
+      const bool changedThere = there != merged.end() && (was == base.end() || there->second.line != was->second.line);
+      if (changedThere && there->second.expires > cookie.expires) continue;
+      merged[key] = cookie;
+    }
+    for (const auto& [key, cookie] : base) {
+      if (!mine.contains(key)) merged.erase(key);  // deleted here
+    }
+    std::string content = Render(merged);
+    if (WriteFileAtomically(FromUtf8(filePath), content, 0600, true)) written = std::move(content);
+    // What the other program changed comes into the jar.
+    std::lock_guard lockJar(jar);
+    for (const auto& [key, cookie] : mine) {
+      if (!merged.contains(key)) Drop(cookie);
+    }
+    for (const auto& [key, cookie] : merged) {
+      const auto it = mine.find(key);
+      if (it == mine.end() || it->second.line != cookie.line) Add(cookie.line);
+    }
+  }
+
+  // Removes one cookie from the jar; the caller holds `jar`.
+  void Drop(const Cookie& gone) {
+    const auto cookies = List();
+    curl_easy_setopt(control, CURLOPT_COOKIELIST, "ALL");
+    for (const auto& c : cookies) {
+      if (!SameCookie(c, gone)) Add(c.line);
+    }
   }
 
   // Feeds the cookie lines of a Netscape file; comments other than "#HttpOnly_" are skipped.
@@ -373,7 +439,15 @@ void CookieStore::Open(const std::string& folder) {
   impl_->Load(path);
   std::lock_guard lock(impl_->file);
   impl_->filePath = path;
-  impl_->written = impl_->Render();
+  impl_->written = Render(impl_->Persistent());
+}
+
+void CookieStore::Sync() {
+  {
+    std::lock_guard lock(impl_->file);
+    impl_->syncWanted = true;
+  }
+  impl_->Persist();
 }
 
 Text CookieStore::CookieText(TextView address) {

@@ -2,7 +2,8 @@
 //
 // Persistent cookies are kept in the working folder as "cookies.txt" (Netscape cookie-file
 // format, mode 0600), rewritten after every change; session cookies live in memory for
-// the run only, as a browser keeps them.
+// the run only, as a browser keeps them. Programs sharing the file (the window and
+// zentrow-cli) merge their changes under a lock ("cookies.txt.lock"), cookie by cookie.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +58,9 @@ class CookieStore {
   void* ShareHandle();
   // Called by the client after a transfer that may have changed cookies.
   void Changed();
+  // Takes what another program changed in the cookie file since this one read or wrote it
+  // (and writes this one's changes), as every write does.
+  void Sync();
 
  private:
   CookieStore();

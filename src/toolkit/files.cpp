@@ -1,13 +1,17 @@
 #include "toolkit/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "toolkit/codepage.h"
@@ -72,6 +76,32 @@ bool EnsureFolder(const std::string& native) {
   struct stat st;
   if (::stat(native.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
   return ::mkdir(native.c_str(), 0777) == 0 || (errno == EEXIST && IsFolder(native));
+}
+
+// The process's umask, read without changing it (umask() would, for a moment, for every
+// thread): the files written through a temporary get the mode a plain open() would give.
+mode_t ProcessUmask() {
+  static const mode_t mask = [] {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("Umask:")) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+    return static_cast<mode_t>(022);
+  }();
+  return mask;
+}
+
+// "<name>.part.<digits>.<digits>", as ReplacingFile names its temporary files.
+bool IsTemporaryName(std::string_view name) {
+  const auto digits = [](std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  const size_t last = name.rfind('.');
+  if (last == std::string_view::npos || !digits(name.substr(last + 1))) return false;
+  const size_t middle = name.rfind('.', last - 1);
+  if (middle == std::string_view::npos || middle == 0 || !digits(name.substr(middle + 1, last - middle - 1)))
+    return false;
+  return name.substr(0, middle).ends_with(".part");
 }
 
 using Head = std::array<unsigned char, 7>;
@@ -212,6 +242,14 @@ bool FixPictureExtension(Text& path) {
   return true;
 }
 
+bool IsTextPageBody(std::string_view head) {
+  Head b{};
+  std::copy_n(head.begin(), std::min(head.size(), b.size()), b.begin());
+  if (!ExtensionForContent(b).empty()) return false;
+  const size_t first = head.find_first_not_of(" \t\r\n\f\v");
+  return first != std::string_view::npos && (head[first] == '<' || head[first] == '{');
+}
+
 bool IsPictureName(TextView name) {
   static constexpr TextView kPictureExtensions[] = {u".jpeg", u".jpg", u".bmp",
                                                     u".gif",  u".png", u".tif"};
@@ -234,6 +272,110 @@ Text TimestampName(std::time_t time) {
 void SetFileTimes(TextView path, int64_t t) { SetTimes(path, t); }
 
 void SetFolderTimes(TextView path, int64_t t) { SetTimes(path, t); }
+
+bool ReplacingFile::Create(unsigned mode) {
+  static std::atomic<unsigned> serial{0};
+  const std::string prefix = target_ + ".part." + std::to_string(::getpid()) + ".";
+  for (int tries = 0; tries < 100; ++tries) {
+    temp_ = prefix + std::to_string(serial++);
+    fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      if (errno == EEXIST) continue;
+      break;
+    }
+    // Locked before anything is written; a cleaner that took the lock between the open
+    // and here removed the name, which the inode comparison finds.
+    struct stat opened, named;
+    if (::flock(fd_, LOCK_EX) == 0 && ::fstat(fd_, &opened) == 0 && ::stat(temp_.c_str(), &named) == 0 &&
+        opened.st_ino == named.st_ino && opened.st_dev == named.st_dev) {
+      if (::fchmod(fd_, static_cast<mode_t>(mode) & ~ProcessUmask()) == 0) return true;
+      ::unlink(temp_.c_str());
+    }
+    ::close(fd_);
+    fd_ = -1;
+  }
+  temp_.clear();
+  return false;
+}
+
+bool ReplacingFile::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool ReplacingFile::ReadBack(std::string& out, size_t limit) const {
+  if (!IsOpen()) return false;
+  char buffer[65536];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd_, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (out.size() + static_cast<size_t>(n) > limit) return false;
+    out.append(buffer, static_cast<size_t>(n));
+    at += n;
+  }
+}
+
+bool ReplacingFile::Commit(bool durable) {
+  if (!IsOpen()) return false;
+  bool ok = !durable || ::fsync(fd_) == 0;
+  // Renamed while still open and locked, so no cleaner takes it for abandoned.
+  ok = ok && ::rename(temp_.c_str(), target_.c_str()) == 0;
+  if (ok) temp_.clear();
+  Discard();
+  return ok;
+}
+
+void ReplacingFile::Discard() {
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool WriteFileAtomically(TextView path, std::string_view bytes, unsigned mode, bool durable) {
+  ReplacingFile file(NativePath(path));
+  return file.Create(mode) && file.Write(bytes) && file.Commit(durable);
+}
+
+FileLock::FileLock(TextView lockPath) : fd_(::open(NativePath(lockPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+  if (fd_ < 0) return;
+  while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int RemoveAbandonedTemporaries(TextView folder) {
+  const std::string native = NativePath(folder);
+  DIR* dir = ::opendir(native.c_str());
+  if (!dir) return 0;
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (!IsTemporaryName(name)) continue;
+    const std::string path = (native.ends_with('/') ? native : native + "/") + std::string(name);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st;
+    // A lock nobody holds: the program that wrote the file is gone.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::unlink(path.c_str()) == 0) {
+      ++removed;
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+  return removed;
+}
 
 void WriteTextFile(TextView path, std::string_view bytes) {
   std::ofstream out(path.empty() ? std::string("1.txt") : NativePath(path),

@@ -6,6 +6,9 @@
 #include <limits>
 #include <unordered_set>
 
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
 #include "toolkit/codepage.h"
 
 namespace zentrow {
@@ -334,5 +337,22 @@ Text FromAscii(std::string_view ascii) {
 }
 
 Text NumberText(long long value) { return FromAscii(std::to_string(value)); }
+
+Text FoldCase(TextView text) {
+  Text folded;
+  folded.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    UChar32 c;
+    U16_NEXT(text.data(), i, text.size(), c);
+    const UChar32 f = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+    if (U_IS_BMP(f)) {
+      folded += static_cast<char16_t>(f);
+    } else {
+      folded += static_cast<char16_t>(U16_LEAD(f));
+      folded += static_cast<char16_t>(U16_TRAIL(f));
+    }
+  }
+  return folded;
+}
 
 }  // namespace zentrow

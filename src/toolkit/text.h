@@ -100,6 +100,11 @@ uint32_t TokenHash(TextView text);
 // first non-digit; no digits gives 0. A minus sign wraps the value (as C's strtoul does).
 uint32_t ParseUnsigned(TextView text);
 
+// Unicode simple case folding of every character (a supplementary character stays one
+// character): two names that differ only in letter case fold to the same text, as the
+// case-insensitive file systems (exFAT, NTFS) compare them.
+Text FoldCase(TextView text);
+
 // Small conveniences for literals and formatting.
 Text FromAscii(std::string_view ascii);
 Text NumberText(long long value);

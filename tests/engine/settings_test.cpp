@@ -227,7 +227,7 @@ TEST_F(SettingsFileTest, SaveReplacesTheFileWithoutLeavingATemporaryOne) {
   settings.Load(Folder());
   settings.Params(0).minSizeKb = 99;
   ASSERT_TRUE(settings.Save());
-  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"soft.dat"});
+  EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"soft.dat", "soft.dat.lock"}));
   EXPECT_EQ(U16At(Image(), 0), 99);
 }
 
@@ -250,7 +250,7 @@ TEST_F(SettingsFileTest, FullDiskKeepsTheOldFile) {
 
   EXPECT_FALSE(saved);
   EXPECT_EQ(Image(), before);
-  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"soft.dat"});
+  EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"soft.dat", "soft.dat.lock"}));
 }
 
 TEST_F(SettingsFileTest, FailedSaveLeavesNothingBehind) {
@@ -259,7 +259,7 @@ TEST_F(SettingsFileTest, FailedSaveLeavesNothingBehind) {
   settings.Load(Folder());  // quietly not written
   EXPECT_EQ(settings.Params(0).threadCount, 5);
   EXPECT_FALSE(settings.Save());
-  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"soft.dat"});
+  EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"soft.dat", "soft.dat.lock"}));
   EXPECT_TRUE(fs::is_directory(dir_.File("soft.dat")));
 }
 

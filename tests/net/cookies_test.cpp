@@ -107,7 +107,7 @@ TEST_F(CookieTest, PersistentCookiesWrittenToTheFile) {
   EXPECT_NE(content.find("\tskey\t@abc\n"), std::string::npos) << content;
   EXPECT_NE(content.find("user.qzone.qq.com\tFALSE\t/\tFALSE\t4102444800\tuin\to1\n"), std::string::npos) << content;
   EXPECT_EQ(content.find("session"), std::string::npos) << content;
-  EXPECT_EQ(folder.Names(), std::vector<std::string>{"cookies.txt"});
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"cookies.txt", "cookies.txt.lock"}));
 
   // Nothing changed: the file is not written again (a write replaces it with a new file).
   const ino_t written = st.st_ino;

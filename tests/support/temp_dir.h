@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -15,6 +16,15 @@
 #include "toolkit/codepage.h"
 
 namespace zentrow::test {
+
+// The parts written one after the other: "a" + std::to_string(n) + "b" as one call, which
+// GCC 12 at -O3 does not mistake for an overlapping copy (-Wrestrict).
+template <typename... Parts>
+std::string Str(const Parts&... parts) {
+  std::ostringstream out;
+  (out << ... << parts);
+  return out.str();
+}
 
 inline std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
