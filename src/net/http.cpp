@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -44,6 +45,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr long kMaxRedirects = 20;
+// Enough of a body's start to tell a text page from a picture behind a few blank lines.
+constexpr size_t kHeadBytes = 256;
 
 struct ProcessOptions {
   std::mutex mutex;
@@ -61,6 +64,12 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char p, char t) {
            return std::tolower(static_cast<unsigned char>(t)) == p;
          });
+}
+
+std::string Trim(std::string_view text) {
+  const size_t begin = text.find_first_not_of(" \t\r");
+  if (begin == std::string_view::npos) return {};
+  return std::string(text.substr(begin, text.find_last_not_of(" \t\r") + 1 - begin));
 }
 
 // The handles one thread reuses for all its fetches.
@@ -90,81 +99,12 @@ ThreadHandles& Handles() {
   return handles;
 }
 
-// A body saved to disk goes to a temporary file beside the target and replaces the target
-// only when the whole fetch succeeded; otherwise the temporary file is removed.
-class PendingFile {
- public:
-  explicit PendingFile(std::string target) : target_(std::move(target)) {}
-  ~PendingFile() { Discard(); }
-  PendingFile(const PendingFile&) = delete;
-  PendingFile& operator=(const PendingFile&) = delete;
-
-  bool Create() {
-    static std::atomic<unsigned> serial{0};
-    for (int tries = 0; tries < 100; ++tries) {
-      temp_ = target_ + ".part." + std::to_string(getpid()) + "." + std::to_string(serial++);
-      fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd_ >= 0) return true;
-      if (errno != EEXIST) break;
-    }
-    temp_.clear();
-    return false;
-  }
-
-  bool IsOpen() const { return fd_ >= 0; }
-
-  bool Write(const char* data, size_t length) {
-    while (length > 0) {
-      const ssize_t n = ::write(fd_, data, length);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      data += n;
-      length -= static_cast<size_t>(n);
-    }
-    return true;
-  }
-
-  // What was written, when it is at most `limit` bytes.
-  bool ReadBack(Bytes& out, size_t limit) const {
-    if (!IsOpen()) return false;
-    const int fd = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buffer[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 && out.size() + static_cast<size_t>(n) <= limit) {
-      out.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return n == 0;
-  }
-
-  void Commit() {
-    if (!IsOpen()) return;
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
-    if (closed && ::rename(temp_.c_str(), target_.c_str()) == 0) temp_.clear();
-    Discard();
-  }
-
-  void Discard() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    if (!temp_.empty()) ::unlink(temp_.c_str());
-    temp_.clear();
-  }
-
- private:
-  std::string target_;
-  std::string temp_;
-  int fd_ = -1;
-};
-
 // The state of one transfer, shared with libcurl's callbacks.
 struct Transfer {
-  Transfer(const UrlRequest& request, PendingFile* file) : request(request), file(file) {}
+  Transfer(const UrlRequest& request, ReplacingFile* file) : request(request), file(file) {}
 
   const UrlRequest& request;
-  PendingFile* file;  // the save path's temporary file, or null: the body is held
+  ReplacingFile* file;  // the save path's temporary file, replacing it only when the fetch succeeded; null: the body is held
   MarkedBody body;
   Bytes headers;  // raw header lines of the latest reply
   bool headersChecked = false;
@@ -172,8 +112,9 @@ struct Transfer {
   bool endMarkerArrived = false;
   bool cookiesSet = false;
   uint64_t received = 0;
-  bool connected = false;  // the read time-out runs from here on
+  bool replyStarted = false;  // the read time-out runs from the reply's first byte on
   Clock::time_point lastActivity = Clock::now();
+  std::string head;  // the body's first bytes, for the text-page test
   curl_off_t seenDown = 0;
   curl_off_t seenUp = 0;
 
@@ -207,6 +148,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const std::string_view line(data, size * count);
   t.lastActivity = Clock::now();
+  t.replyStarted = true;
   if (line.starts_with("HTTP/")) {  // a new reply: after an interim reply or a redirect
     t.headers.clear();
     t.headersChecked = false;
@@ -222,10 +164,11 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   const size_t length = size * count;
   t.lastActivity = Clock::now();
   if (!t.headersChecked && !t.CheckHeaders()) return 0;
+  if (t.head.size() < kHeadBytes) t.head.append(data, std::min(length, kHeadBytes - t.head.size()));
   t.received += length;
   if (t.file) {
     // A file that cannot be written does not fail the fetch; it is only not kept.
-    if (t.file->IsOpen() && !t.file->Write(data, length)) t.file->Discard();
+    if (t.file->IsOpen() && !t.file->Write({data, length})) t.file->Discard();
   } else if (t.body.Add({data, length})) {
     t.endMarkerArrived = true;
     return 0;
@@ -245,14 +188,6 @@ int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t u
     t.lastActivity = Clock::now();
   }
   return 0;
-}
-
-// Called once the connection is ready and the request is about to be sent.
-int OnConnected(void* user, char*, char*, int, int) {
-  auto& t = *static_cast<Transfer*>(user);
-  t.connected = true;
-  t.lastActivity = Clock::now();
-  return CURL_PREREQFUNC_OK;
 }
 
 class HeaderList {
@@ -342,26 +277,27 @@ bool Configure(CURL* easy, void* share, const UrlRequest& request, const std::st
   set(CURLOPT_XFERINFOFUNCTION, OnProgress);
   set(CURLOPT_XFERINFODATA, &transfer);
   set(CURLOPT_NOPROGRESS, 0L);
-  set(CURLOPT_PREREQFUNCTION, OnConnected);
-  set(CURLOPT_PREREQDATA, &transfer);
   return ok;
 }
 
-// Drives the transfer, ending it when no piece of the reply arrived for the read time-out.
-CURLcode Run(CURLM* multi, CURL* easy, Transfer& transfer, uint32_t readTimeoutMs) {
+// Drives the transfer. Until the reply begins, every step (connecting, sending the request,
+// waiting for the server's answer) may stay idle for the connect time-out; from the reply's
+// first byte on, the read time-out is the longest wait between two pieces.
+CURLcode Run(CURLM* multi, CURL* easy, Transfer& transfer, const UrlRequest& request) {
   if (curl_multi_add_handle(multi, easy) != CURLM_OK) return CURLE_FAILED_INIT;
   bool timedOut = false;
   for (int running = 1;;) {
     if (curl_multi_perform(multi, &running) != CURLM_OK || !running) break;
     long waitMs = 1000;
-    if (transfer.connected && readTimeoutMs > 0) {
+    const uint32_t limitMs = transfer.replyStarted ? request.readTimeoutMs : request.connectTimeoutMs;
+    if (limitMs > 0) {
       const auto idle =
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - transfer.lastActivity).count();
-      if (idle >= readTimeoutMs) {
+      if (idle >= limitMs) {
         timedOut = true;
         break;
       }
-      waitMs = std::min<long>(waitMs, static_cast<long>(readTimeoutMs - idle));
+      waitMs = std::min<long>(waitMs, static_cast<long>(limitMs - idle));
     }
     curl_multi_poll(multi, nullptr, 0, static_cast<int>(waitMs), nullptr);
   }
@@ -423,9 +359,10 @@ CURLcode Replay(const ReplySource& source, const UrlRequest& request, Transfer& 
 #endif
 
 // One transfer. With a save path the body is left in `file`, still to be committed.
-bool TransferOnce(const UrlRequest& request, UrlResponse& response, std::optional<PendingFile>& file) {
+bool TransferOnce(const UrlRequest& request, UrlResponse& response, std::optional<ReplacingFile>& file) {
   response.body.clear();
   response.compressed = false;
+  response.status = 0;
   response.startMarker = request.startMarker;
   response.endMarker = request.endMarker;
 #ifdef ZENTROW_FUZZING
@@ -454,8 +391,8 @@ bool TransferOnce(const UrlRequest& request, UrlResponse& response, std::optiona
         !Configure(handles.easy(), handles.share(), request, url, headers, transfer)) {
       return false;
     }
-    result = Run(handles.multi(), handles.easy(), transfer, request.readTimeoutMs);
-    if (request.refuseErrorStatus) curl_easy_getinfo(handles.easy(), CURLINFO_RESPONSE_CODE, &status);
+    result = Run(handles.multi(), handles.easy(), transfer, request);
+    curl_easy_getinfo(handles.easy(), CURLINFO_RESPONSE_CODE, &status);
   }
   if (result == CURLE_OK && !transfer.headersChecked) transfer.CheckHeaders();  // a reply without body
 
@@ -463,15 +400,17 @@ bool TransferOnce(const UrlRequest& request, UrlResponse& response, std::optiona
   if (!transfer.headers.empty()) response.headers = FromCodePage(transfer.headers, CP_ANSI);
   response.compressed = transfer.headers.find("gzip") != Bytes::npos;
   response.body = transfer.body.Take();
+  response.status = status;
   if (transfer.cookiesSet) CookieStore::Instance().Changed();
 
   const bool complete = result == CURLE_OK || (result == CURLE_WRITE_ERROR && transfer.endMarkerArrived);
   if (request.refuseErrorStatus && status >= 400) return false;
+  if (request.refuseTextPages && IsTextPageBody(transfer.head)) return false;
   return complete && !transfer.refused && !transfer.BelowMinimum(length) && !transfer.AboveMaximum(length);
 }
 
 // The acceptance checks of Fetch: minimum text length and retry marker.
-bool Accepted(const UrlRequest& request, const UrlResponse& response, const std::optional<PendingFile>& file,
+bool Accepted(const UrlRequest& request, const UrlResponse& response, const std::optional<ReplacingFile>& file,
               unsigned options) {
   if (request.minTextLength == 0 && request.retryMarker.empty()) return true;
   const Bytes* body = &response.body;
@@ -492,7 +431,7 @@ bool Accepted(const UrlRequest& request, const UrlResponse& response, const std:
 }  // namespace
 
 bool FetchOnce(const UrlRequest& request, UrlResponse& response, unsigned) {
-  std::optional<PendingFile> file;
+  std::optional<ReplacingFile> file;
   if (!TransferOnce(request, response, file)) return false;
   if (file) file->Commit();
   return true;
@@ -500,7 +439,7 @@ bool FetchOnce(const UrlRequest& request, UrlResponse& response, unsigned) {
 
 bool Fetch(const UrlRequest& request, UrlResponse& response, unsigned options) {
   for (unsigned attempt = 0; attempt < request.attempts; ++attempt) {
-    std::optional<PendingFile> file;
+    std::optional<ReplacingFile> file;
     if (TransferOnce(request, response, file) && Accepted(request, response, file, options)) {
       if (file) file->Commit();
       return true;
@@ -525,6 +464,28 @@ void SetReplySource(ReplySource source) {
   replySource = std::move(source);
 }
 #endif
+
+std::optional<std::chrono::milliseconds> RetryAfter(const UrlResponse& response) {
+  // The header of the final reply: its value up to the line's end, blanks trimmed.
+  const std::string block = ToUtf8(response.headers);
+  std::string value;
+  for (size_t begin = 0; begin < block.size();) {
+    const size_t end = std::min(block.find('\n', begin), block.size());
+    const std::string_view line(block.data() + begin, end - begin);
+    begin = end + 1;
+    if (StartsWithNoCase(line, "retry-after:")) value = Trim(line.substr(12));
+  }
+  if (value.empty()) return std::nullopt;
+  using std::chrono::milliseconds;
+  if (value.find_first_not_of("0123456789") == std::string::npos) {
+    if (value.size() > 9) return milliseconds::max();  // longer than any pause we keep to
+    return milliseconds(std::stoll(value) * 1000);
+  }
+  const time_t when = curl_getdate(value.c_str(), nullptr);
+  if (when < 0) return std::nullopt;
+  const time_t now = std::time(nullptr);
+  return milliseconds(when > now ? static_cast<int64_t>(when - now) * 1000 : 0);
+}
 
 Text GetCookieText(TextView address) { return CookieStore::Instance().CookieText(address); }
 

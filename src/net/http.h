@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "toolkit/text.h"
@@ -28,7 +29,9 @@ struct UrlRequest {
   Text savePath;                // when not empty: the body is stored in this file
   Bytes body;                   // request body (POST); empty = none
   uint32_t readTimeoutMs;       // longest wait between two received pieces of the reply
-  uint32_t connectTimeoutMs;    // longest wait for the connect phase
+  // Longest wait for each step before the reply begins: the connection, sending the
+  // request (and its body), and the server's first byte of the reply.
+  uint32_t connectTimeoutMs;
   int32_t minSizeKb = 0;        // replies shorter than this fail
   int32_t maxSizeKb = 0;        // when above 0: replies longer than this fail
   uint32_t minTextLength = 0;   // acceptance check of Fetch
@@ -37,6 +40,9 @@ struct UrlRequest {
   // The status code is not examined unless this is set: pages judge the text themselves,
   // but an error page is no picture, so picture downloads refuse status 400 and above.
   bool refuseErrorStatus = false;
+  // A reply whose body is a text page (an HTML login or error page, JSON) rather than a
+  // picture fails and leaves no file: see IsTextPageBody.
+  bool refuseTextPages = false;
 
   // Copies the bytes up to the first zero byte (an empty text leaves the body absent).
   void SetBody(std::string_view bytes);
@@ -46,6 +52,7 @@ struct UrlResponse {
   Text headers;                 // raw header block of the final reply: status line first, CR LF between lines
   Bytes body;                   // as received (still compressed if the server compressed it)
   bool compressed = false;      // the header block contains "gzip"
+  long status = 0;              // the final reply's status code; 0 when none arrived
   Bytes startMarker;            // copies of the request's markers, for GetText
   Bytes endMarker;
 };
@@ -80,6 +87,10 @@ inline constexpr size_t kMaxHeldBodyBytes = 64u << 20;  // replies held in memor
 // The wait after a failed attempt of Fetch, and a reader's waits between pages and
 // retries. A fuzzing build does not wait: its replies never come from a server.
 void PauseFor(std::chrono::milliseconds pause);
+
+// The pause a busy server (HTTP 429, 503) asks for in its Retry-After header, given in
+// seconds or as an HTTP date (0 when the date has passed); nullopt when it names none.
+std::optional<std::chrono::milliseconds> RetryAfter(const UrlResponse& response);
 
 // The cookie string a browser would send to the address: "name=value; name2=value2".
 Text GetCookieText(TextView address);

@@ -359,17 +359,34 @@ TEST_F(HttpTest, ASavePathIsStoredWholeEvenWithAZeroCharacter) {
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ab\xEF\xBF\xBDx.jpg"}));
 }
 
-TEST_F(HttpTest, ReadTimeOut) {
-  FakeReply slow = Reply("late");
-  slow.delay = std::chrono::milliseconds(300);
-  web.Get("http://slow.sina.com.cn/", slow);
-  UrlRequest r = Request(u"http://slow.sina.com.cn/");
-  r.readTimeoutMs = 100;
-  UrlResponse response;
-  EXPECT_FALSE(Fetch(r, response));
-  r.readTimeoutMs = 2000;
-  ASSERT_TRUE(Fetch(r, response));
-  EXPECT_EQ(response.body, "late");
+// The read time-out is the longest wait between two pieces of the reply; until the reply
+// begins (connecting, sending, the server's first byte) the connect time-out applies.
+TEST_F(HttpTest, ReadTimeOutRunsBetweenReadsAndTheConnectTimeOutUntilTheReplyBegins) {
+  FakeReply lateStart = Reply("late");
+  lateStart.delay = std::chrono::milliseconds(300);
+  web.Get("http://slow.sina.com.cn/start", lateStart);
+  FakeReply stalled = Reply(std::string(5000, 's'));
+  stalled.stallAfter = 1000;
+  stalled.stall = std::chrono::milliseconds(300);
+  web.Get("http://slow.sina.com.cn/middle", stalled);
+  const struct {
+    const char16_t* address;
+    uint32_t readMs, connectMs;
+    bool fetched;
+  } cases[] = {
+      {u"http://slow.sina.com.cn/start", 100, 2000, true},    // a slow first byte is no read
+      {u"http://slow.sina.com.cn/start", 2000, 100, false},   // but the reply must begin in time
+      {u"http://slow.sina.com.cn/middle", 100, 2000, false},  // a reply that stops arriving
+      {u"http://slow.sina.com.cn/middle", 2000, 2000, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.address) + " read " + std::to_string(c.readMs) + " connect " + std::to_string(c.connectMs));
+    UrlRequest r = Request(c.address);
+    r.readTimeoutMs = c.readMs;
+    r.connectTimeoutMs = c.connectMs;
+    UrlResponse response;
+    EXPECT_EQ(Fetch(r, response), c.fetched);
+  }
 }
 
 TEST_F(HttpTest, HeaderBlockKeptWhenNoNewHeadersArrive) {

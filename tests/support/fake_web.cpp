@@ -57,6 +57,10 @@ std::string Compress(const std::string& data, int windowBits) {
   return out;
 }
 
+// Set by a reply that resets its connection: nothing more is written on it, and it is
+// closed with a reset. The handler runs on the connection's own thread.
+thread_local bool resetConnection = false;
+
 // One client connection. httplib's own request-line parser rejects a target with a second
 // "?" (legal in a query: "?u=http://x/y?z=1") and percent-decodes the path. So the
 // connection reads each request line itself, hands httplib "METHOD / VERSION" in its place
@@ -116,6 +120,7 @@ class Connection : public httplib::Stream {
   }
 
   ssize_t write(const char* ptr, size_t size) override {
+    if (resetConnection) return -1;
     size_t done = 0;
     while (done < size) {
       if (!is_writable()) return -1;
@@ -165,9 +170,14 @@ class Server : public httplib::Server {
   // would overflow it and wait a second for the SYN to be resent. Linux lets listen()
   // be called again to widen it.
   void WidenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+  int Connections() const { return connections_; }
 
  private:
+  std::atomic<int> connections_{0};
+
   bool process_and_close_socket(socket_t sock) override {
+    ++connections_;
+    resetConnection = false;
     // Headers and body go out in separate writes; without this, Nagle's algorithm and the
     // client's delayed ACK stall every keep-alive reply by some 40 ms.
     const int on = 1;
@@ -184,9 +194,15 @@ class Server : public httplib::Server {
         }
         req.ranges.clear();  // a Range header is recorded, not served: the body goes out whole
       };
-      if (!process_request(conn, false, closed, restore)) break;
+      if (!process_request(conn, false, closed, restore) || resetConnection) break;
     }
-    ::shutdown(sock, SHUT_RDWR);
+    if (resetConnection) {
+      const linger reset{1, 0};  // close() sends a reset instead of ending the stream
+      ::setsockopt(sock, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+      resetConnection = false;
+    } else {
+      ::shutdown(sock, SHUT_RDWR);
+    }
     ::close(sock);
     return true;
   }
@@ -222,8 +238,12 @@ bool SendUpTo(const std::string& body, size_t limit, size_t offset, httplib::Dat
 
 void Respond(const FakeReply& reply, httplib::Response& res) {
   if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
+  if (reply.reset) {
+    resetConnection = true;
+    return;
+  }
   res.status = reply.status;
-  const bool provided = reply.chunked || reply.dropAfter;
+  const bool provided = reply.chunked || reply.dropAfter || reply.stallAfter;
   for (const auto& [name, value] : reply.headers) {
     if (!provided || Lower(name) != "content-type") res.headers.emplace(name, value);
   }
@@ -233,6 +253,16 @@ void Respond(const FakeReply& reply, httplib::Response& res) {
   }
   const size_t limit = reply.dropAfter.value_or(reply.body.size());
   auto body = std::make_shared<std::string>(reply.body);
+  if (reply.stallAfter) {
+    const size_t at = std::min(*reply.stallAfter, body->size());
+    res.set_content_provider(body->size(), ContentType(reply),
+                             [body, at, stall = reply.stall](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset == at) std::this_thread::sleep_for(stall);
+                               const size_t end = offset < at ? at : body->size();
+                               return sink.write(body->data() + offset, end - offset);
+                             });
+    return;
+  }
   if (reply.chunked) {
     res.set_chunked_content_provider(ContentType(reply), [body, limit](size_t offset, httplib::DataSink& sink) {
       if (!SendUpTo(*body, limit, offset, sink)) return false;
@@ -329,7 +359,7 @@ struct FakeWeb::Impl {
   }
 
   void Handle(const httplib::Request& req, httplib::Response& res) {
-    RecordedRequest rec{req.method, FullAddress(req), {}, req.body};
+    RecordedRequest rec{req.method, FullAddress(req), {}, req.body, std::chrono::steady_clock::now()};
     for (const auto& [name, value] : req.headers) rec.headers.emplace(Lower(name), value);
     {
       std::lock_guard lock(mutex);
@@ -464,6 +494,8 @@ std::string FakeWeb::ProxyAddress() const { return "http://127.0.0.1:" + std::to
 std::string FakeWeb::DirectAddress(const std::string& pathAndQuery) const {
   return ProxyAddress() + (pathAndQuery.starts_with('/') ? "" : "/") + pathAndQuery;
 }
+
+int FakeWeb::Connections() const { return impl_->server.Connections(); }
 
 std::vector<RecordedRequest> FakeWeb::Requests() const {
   std::lock_guard lock(impl_->mutex);

@@ -32,6 +32,12 @@ struct FakeReply {
   // `chunked`, the terminating chunk never comes). Content-Length still announces them all.
   std::optional<size_t> dropAfter;
   bool chunked = false;                      // send without Content-Length, in 1 KB chunks
+  // Send the first `stallAfter` body bytes, then wait `stall` before the rest (a reply that
+  // stops arriving in the middle).
+  std::optional<size_t> stallAfter;
+  std::chrono::milliseconds stall{0};
+  // Answer nothing: the connection is reset (RST) as the request arrives.
+  bool reset = false;
 };
 
 struct RecordedRequest {
@@ -39,6 +45,7 @@ struct RecordedRequest {
   std::string url;                            // full address: "http://host/path?query"
   std::multimap<std::string, std::string> headers;  // names in lower case
   std::string body;
+  std::chrono::steady_clock::time_point arrived;  // when the request had been read
 
   // The first value of a header (name compared without regard to case), or empty.
   std::string Header(const std::string& name) const;
@@ -101,6 +108,9 @@ class FakeWeb {
   std::string ProxyAddress() const;  // "http://127.0.0.1:<port>"
   // The address of a reply when fetched directly, without the proxy.
   std::string DirectAddress(const std::string& pathAndQuery) const;
+
+  // Connections the server has accepted so far.
+  int Connections() const;
 
   std::vector<RecordedRequest> Requests() const;
   std::vector<RecordedRequest> RequestsTo(const std::string& urlPrefix) const;
