@@ -1,8 +1,12 @@
 #include "engine/main_state.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
+#include <system_error>
 
+#include "net/cookies.h"
 #include "toolkit/codepage.h"
 #include "toolkit/files.h"
 
@@ -16,6 +20,8 @@ constexpr char16_t kNotSupported[] = u"该站点暂未支持";
 constexpr char16_t kNoAlbumTicked[] = u"请先选择要下载的相册";
 // Folder names are limited to 255 bytes; names are stored as UTF-8.
 constexpr size_t kMaxSubFolderBytes = 200;
+// The photo-list reader walks at most this many albums ahead of the downloading pictures.
+constexpr size_t kAlbumsAhead = 2;
 
 template <typename... Args>
 Text Format(const char* format, Args... args) {
@@ -96,9 +102,7 @@ void MainState::SaveSettings() {
 
 bool MainState::ChangeSettings(const std::function<bool(SettingsFile&)>& change) {
   std::lock_guard lock(settingsMutex_);
-  if (!change(settings_)) return false;
-  settings_.Save();
-  return true;
+  return settings_.Update(change);
 }
 
 SettingsFile MainState::SettingsCopy() const {
@@ -116,15 +120,22 @@ void MainState::SetCurrentFolder(const Text& folder) {
   currentFolder_ = folder;
 }
 
-void MainState::Start(std::thread& slot, void (MainState::*job)()) {
+bool MainState::Start(std::thread& slot, void (MainState::*job)(), const char16_t* failure) {
   std::thread finished;
   {
     std::lock_guard lock(jobs_);
     finished = std::move(slot);
   }
   if (finished.joinable()) finished.join();
-  std::lock_guard lock(jobs_);
-  slot = std::thread(job, this);
+  try {
+    std::thread started = startThread_([this, job] { (this->*job)(); });
+    std::lock_guard lock(jobs_);
+    slot = std::move(started);
+    return true;
+  } catch (const std::system_error&) {
+    ui_.ShowMessage(failure);
+    return false;
+  }
 }
 
 void MainState::Wait(std::thread& slot) {
@@ -148,6 +159,8 @@ void MainState::WaitDownload() {
 
 void MainState::GetAlbums() {
   if (!ready_) return;
+  std::lock_guard transition(transitions_);
+  if (downloadState != DOWNLOAD_IDLE) return;  // the button is disabled while a download runs
   int idle = LIST_IDLE;
   if (!listState.compare_exchange_strong(idle, LIST_RUNNING)) {
     listState = LIST_STOP;
@@ -157,11 +170,12 @@ void MainState::GetAlbums() {
   ui_.AlbumsCleared();
   listType = -1;
   siteIndex = Category();
-  Start(listing_, &MainState::ListingJob);
+  if (!Start(listing_, &MainState::ListingJob, u"Create thread:GetListFunc failed.")) listState = LIST_IDLE;
 }
 
 void MainState::ListingJob() {
   extension = ReadExtensionSettings(workingFolder_);
+  net::CookieStore::Instance().Sync();  // logins another program made since
   siteIndex = Category();
   ownerFolder.clear();
   extraFolder.clear();
@@ -200,23 +214,22 @@ void MainState::ListingJob() {
   const int n = albums.Count();
   ui_.SetAlbumGroupText(Format("相册列表(共%d个)", n));
   ui_.SetStatus1(Format("获取相册列表完成，共%d个", n));
+  if (n > 0) {
+    const Text address = Trim(AddressText());
+    if (ChangeSettings([&](SettingsFile& settings) { return settings.OfferHistory(HistoryList::Address, address); }))
+      ui_.HistoryChanged();
+  }
+
+  // The listing ends and its download starts in one step: no other listing comes between.
+  std::lock_guard transition(transitions_);
   listState = LIST_IDLE;
   ui_.ListingLook(false, n);
-
-  if (n > 0) {
-    bool taken;
-    {
-      std::lock_guard lock(settingsMutex_);
-      taken = settings_.OfferHistory(HistoryList::Address, Trim(AddressText()));
-      if (taken) settings_.Save();
-    }
-    if (taken) ui_.HistoryChanged();
-    if (outcome.autoDownload && autoDownloadAllowed) {
-      std::vector<int> all(n);
-      for (int i = 0; i < n; ++i) all[i] = i;
-      SetTicked(std::move(all));
-      StartDownload();
-    }
+  if (n > 0 && outcome.autoDownload && autoDownloadAllowed) {
+    std::vector<int> all(n);
+    for (int i = 0; i < n; ++i) all[i] = i;
+    SetTicked(std::move(all));
+    int idle = DOWNLOAD_IDLE;
+    if (downloadState.compare_exchange_strong(idle, DOWNLOAD_RUNNING)) StartDownload();
   }
 }
 
@@ -230,8 +243,10 @@ void AddAlbumRow(const ST_PERLISTRECORD& record, MainState& state) {
 // ---- download ----------------------------------------------------------------------
 
 void MainState::Download() {
+  std::lock_guard transition(transitions_);
   if (listState != LIST_IDLE) return;  // the button is disabled while a listing runs
-  if (downloadState != DOWNLOAD_IDLE) {
+  int idle = DOWNLOAD_IDLE;
+  if (!downloadState.compare_exchange_strong(idle, DOWNLOAD_RUNNING)) {
     downloadState = DOWNLOAD_USER_STOP;
     pictureStop_ = true;
     return;
@@ -240,14 +255,60 @@ void MainState::Download() {
 }
 
 void MainState::StartDownload() {
-  int idle = DOWNLOAD_IDLE;
-  if (!downloadState.compare_exchange_strong(idle, DOWNLOAD_RUNNING)) return;
   pictureStop_ = false;
-  Start(download_, &MainState::DownloadJob);
+  if (!Start(download_, &MainState::DownloadJob, u"Create thread:DownloadFunc failed.")) downloadState = DOWNLOAD_IDLE;
+}
+
+void MainState::ShowAlbum(int position, bool reading) {
+  // The caller holds display_.
+  if (shownAlbum_ == position && shownReading_ == reading) return;
+  if (shownAlbum_ != position) ui_.SetStatus1(Format("正在下载第%d/%d个图集", position + 1, albumCount_));
+  shownAlbum_ = position;
+  shownReading_ = reading;
+  if (reading) {
+    ui_.SetStatus2(u"......");
+    ui_.PictureProgress(0, 0);
+  }
+}
+
+void MainState::ShowActive() {
+  // The caller holds display_; active_ is not empty.
+  const auto& [position, album] = *active_.begin();
+  if (shownAlbum_ == position && !shownReading_) return;
+  ShowAlbum(position, false);
+  SetCurrentFolder(album.folder);
+  ui_.SetStatus2(u"已开始下载图片");
+  ui_.PictureProgress(0, album.total);
+  if (album.done > 0) {
+    ui_.SetStatus2(Format("已下载%d/%d......", album.done, album.total));
+    ui_.PictureProgress(album.done, album.total);
+  }
+}
+
+bool MainState::ReaderMayShow() const {
+  // The caller holds display_: no album shows its downloading, and none waits to.
+  return active_.empty() && !pool_->Busy();
+}
+
+bool MainState::ReaderShown() {
+  std::lock_guard lock(display_);
+  if (pool_ && ReaderMayShow()) ShowAlbum(readAlbum_, true);
+  return shownAlbum_ == readAlbum_ && shownReading_;
+}
+
+std::shared_ptr<SavedJournal> MainState::JournalFor(const Text& folder) {
+  for (auto it = journals_.begin(); it != journals_.end();) {
+    it = it->second.expired() ? journals_.erase(it) : std::next(it);
+  }
+  std::weak_ptr<SavedJournal>& slot = journals_[folder];
+  std::shared_ptr<SavedJournal> journal = slot.lock();
+  if (!journal) slot = journal = std::make_shared<SavedJournal>(folder);
+  return journal;
 }
 
 void MainState::DownloadJob() {
   extension = ReadExtensionSettings(workingFolder_);
+  net::CookieStore::Instance().Sync();
   Text folder = Trim(SavePathText());
   if (folder.empty()) {
     ui_.ShowMessage(u"请先设置保存路径");
@@ -279,6 +340,7 @@ void MainState::DownloadJob() {
   values.singleThreadPause = singleThreadPause;
   runFolder = folder;
   queue.Reset(folder);
+  cutFolders.clear();
   SetCurrentFolder(folder);
 
   std::vector<int> chosen;
@@ -291,75 +353,160 @@ void MainState::DownloadJob() {
   selectedAlbumCount = static_cast<int>(chosen.size());
   if (chosen.empty()) ui_.ShowMessage(kNoAlbumTicked);
 
-  int total = 0;
+  int queuedTotal = 0;
   DownloadTotals totals;
   totals.folder = folder;
   totals.albums = static_cast<int>(chosen.size());
+  Text lastFolder = folder;
   ui_.AlbumProgress(0, totals.albums);
+
+  // The status lines follow the oldest album whose pictures are downloading; when it ends,
+  // the next one that has started (with its progress so far).
+  PicturePool::Hooks hooks;
+  // A worker may report a picture of an album before the one that took its first picture
+  // has said it started: whichever comes first enters the album.
+  const auto enter = [this](AlbumJob& job) -> ActiveAlbum& {
+    return active_.try_emplace(job.position, ActiveAlbum{0, job.Total(), job.queue.folder}).first->second;
+  };
+  hooks.started = [this, enter](AlbumJob& job) {
+    std::lock_guard lock(display_);
+    enter(job);
+    if (active_.begin()->first == job.position) ShowActive();
+  };
+  hooks.progress = [this, enter](AlbumJob& job, int done, int total) {
+    std::lock_guard lock(display_);
+    enter(job).done = done;
+    if (active_.begin()->first == job.position) ShowActive();
+    if (shownAlbum_ != job.position) return;
+    ui_.SetStatus2(Format("已下载%d/%d......", done, total));
+    ui_.PictureProgress(done, total);
+  };
+  hooks.finished = [&](AlbumJob& job) {
+    AlbumEnded(job, totals);
+    lastFolder = job.queue.folder;
+    std::lock_guard lock(display_);
+    if (active_.erase(job.position) == 0) return;
+    if (!active_.empty()) {
+      ShowActive();
+    } else if (readAlbum_ > job.position) {
+      ShowAlbum(readAlbum_, true);  // nothing downloads now: the album being read
+    }
+  };
+  hooks.noWorkers = [this] { ui_.ShowMessage(u"Create thread:DownPicFunc failed."); };
+  {
+    std::lock_guard lock(display_);
+    shownAlbum_ = readAlbum_ = -1;
+    shownReading_ = true;
+    albumCount_ = totals.albums;
+    active_.clear();
+  }
+  PicturePool pool(values, pictureStop_, std::move(hooks));
+  {
+    std::lock_guard lock(display_);
+    pool_ = &pool;
+  }
+
   for (size_t k = 0; k < chosen.size(); ++k) {
+    // The reader keeps at most this many albums ahead of the pictures being downloaded.
+    pool.WaitForRoom(kAlbumsAhead);
     if (downloadState == DOWNLOAD_USER_STOP) break;
     queue.Reset(folder);
-    ui_.SetStatus1(Format("正在下载第%d/%d个图集", static_cast<int>(k + 1), static_cast<int>(chosen.size())));
+    lastNewest.clear();
     int readerStop = DOWNLOAD_READER_STOP;
     downloadState.compare_exchange_strong(readerStop, DOWNLOAD_RUNNING);
-    ui_.SetStatus2(u"......");
-    ui_.PictureProgress(0, 0);
+    {
+      std::lock_guard lock(display_);
+      readAlbum_ = static_cast<int>(k);
+      if (ReaderMayShow()) ShowAlbum(readAlbum_, true);
+    }
 
+    auto job = std::make_unique<AlbumJob>();
+    job->position = static_cast<int>(k);
     const int albumIndex = chosen[k];
     if (site < 0 || site >= SITE_COUNT) {
       ui_.ShowMessage(u"Error ListType Code.");
-      continue;
+    } else if (sites_[site].photos) {
+      sites_[site].photos(*this, albumIndex);
     }
-    if (sites_[site].photos) sites_[site].photos(*this, albumIndex);
-    SetCurrentFolder(queue.folder);
 
-    AlbumDownloadSummary summary;
-    summary.albumIndex = albumIndex;
     ST_PERLISTRECORD album;
     albums.Get(albumIndex, album);
+    AlbumDownloadSummary& summary = job->summary;
+    summary.albumIndex = albumIndex;
     summary.albumName = album.name;
     summary.folder = queue.folder;
     summary.queued = static_cast<int>(queue.items.size());
     if (downloadState == DOWNLOAD_USER_STOP) {  // stopped while its pictures were read
-      ui_.AlbumDownloaded(summary);
-      continue;
-    }
-    if (!queue.items.empty()) {
-      total += summary.queued;
+      job->fetch = false;
+      job->stoppedEarly = true;
+    } else if (!queue.items.empty()) {
+      queuedTotal += summary.queued;
+      if (naming.optionFlags & OPT_SOURCE_NAMES)
+        WriteSourceNames(queue.folder + album.name + u".txt", queue.descriptions);
       if (naming.optionFlags & OPT_LIST_ONLY) {
-        WriteListFile(queue, queue.folder + album.name + u".lst");
+        job->fetch = false;
         summary.listOnly = true;
-        ++totals.listFiles;
       } else {
-        ui_.SetStatus2(u"已开始下载图片");
-        ui_.PictureProgress(0, summary.queued);
-        DownloadResult result = DownPicFunc(queue, values, pictureStop_, [this](int done, int all) {
-          ui_.SetStatus2(Format("已下载%d/%d......", done, all));
-          ui_.PictureProgress(done, all);
-        });
-        summary.saved = result.saved;
-        summary.failed = result.failed;
-        totals.saved += result.saved;
-        totals.failed += result.failed;
-        if (downloadState != DOWNLOAD_USER_STOP) {
-          WriteMarker(queue.folder, queue.items.front().address);
-          if (naming.optionFlags & OPT_FIX_FORMAT) FixFormat(queue);
-          if (naming.optionFlags & OPT_FIX_ORDER) FixOrder(queue, static_cast<int64_t>(std::time(nullptr)));
-        }
+        job->journal = JournalFor(queue.folder);
       }
     }
-    ui_.AlbumDownloaded(summary);
-    totals.albumsDone = static_cast<int>(k + 1);
-    ui_.AlbumProgress(totals.albumsDone, totals.albums);
+    job->queue = std::move(queue);
+    pool.Add(std::move(job));
   }
+  queue.Reset(folder);
+  pool.Finish();
+  {
+    std::lock_guard lock(display_);
+    pool_ = nullptr;
+  }
+  journals_.clear();
 
   SetCurrentFolder(Text());
-  downloadState = DOWNLOAD_IDLE;
+  {
+    std::lock_guard transition(transitions_);
+    downloadState = DOWNLOAD_IDLE;
+  }
   ui_.DownloadLook(false);
   ui_.SetStatus1(u"下载完毕");
   ui_.SetStatus2(totals.failed > 0 ? Format("有%d张图片下载失败", totals.failed) : Text());
   ui_.DownloadEnded(totals);
-  if (total > 0 && (naming.optionFlags & OPT_OPEN_FOLDER)) ui_.OpenFolder(queue.folder);
+  if (queuedTotal > 0 && (naming.optionFlags & OPT_OPEN_FOLDER)) ui_.OpenFolder(lastFolder);
+}
+
+// Runs once per album, in order, after its last picture (on the driver or a worker).
+void MainState::AlbumEnded(AlbumJob& job, DownloadTotals& totals) {
+  AlbumDownloadSummary& summary = job.summary;
+  const DownloadQueue& albumQueue = job.queue;
+  // An album the stop came before: read, perhaps, but none of its pictures started.
+  const bool neverStarted = job.stoppedEarly || (job.fetch && job.next == 0 && job.Total() > 0);
+  if (summary.listOnly) {
+    WriteListFile(albumQueue, albumQueue.folder + summary.albumName + u".lst");
+    ++totals.listFiles;
+  } else if (job.fetch) {
+    summary.saved = job.result.saved;
+    summary.kept = job.result.kept;
+    summary.failed = job.result.failed;
+    totals.saved += job.result.saved;
+    totals.kept += job.result.kept;
+    totals.failed += job.result.failed;
+    if (job.Whole()) {
+      if (naming.optionFlags & OPT_FIX_FORMAT) FixFormat(albumQueue, job.stored, job.journal.get());
+      if (naming.optionFlags & OPT_FIX_ORDER) FixOrder(albumQueue, job.stored, static_cast<int64_t>(std::time(nullptr)));
+      // The marker moves only when nothing of the album was lost: a later run stops at it.
+      if (job.result.failed == 0) WriteMarker(albumQueue.folder, Text(FirstAddress(albumQueue.items.front().address)));
+    }
+  }
+  // A folder made for an album that then got nothing goes again (only when it is empty).
+  if (summary.saved == 0 && !summary.listOnly && albumQueue.folder != runFolder && !albumQueue.folder.empty()) {
+    ::rmdir(NativePath(albumQueue.folder).c_str());
+  }
+  summary.queue = &albumQueue;
+  ui_.AlbumDownloaded(summary);
+  summary.queue = nullptr;
+  if (!neverStarted) {
+    ++totals.albumsDone;
+    ui_.AlbumProgress(totals.albumsDone, totals.albums);
+  }
 }
 
 }  // namespace zentrow

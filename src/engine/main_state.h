@@ -10,8 +10,11 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/album.h"
@@ -56,9 +59,11 @@ class MainState {
   // The albums ticked in the grid, in grid order.
   void SetTicked(std::vector<int> albumIndexes);
 
-  // "获取相册": starts a listing, or asks the running one to stop.
+  // "获取相册": starts a listing, or asks the running one to stop. Refused while a
+  // download runs (the listing would empty the album list the download reads).
   void GetAlbums();
   // "下载": starts the download of the ticked albums, or asks the running one to stop.
+  // Refused while a listing runs.
   void Download();
   // Wait until the listing (and a download it started) or the download has ended.
   void WaitListing();
@@ -69,7 +74,8 @@ class MainState {
   SettingsFile& Settings() { return settings_; }
   // Saves the settings file (after a change made through Settings()).
   void SaveSettings();
-  // Runs `change` on the settings under the settings lock; saves them when it returns true.
+  // Runs `change` on the settings under the settings lock, as the file holds them now
+  // (another program may have changed them); saves them when it returns true.
   bool ChangeSettings(const std::function<bool(SettingsFile&)>& change);
   // A copy of the settings, taken under the lock.
   SettingsFile SettingsCopy() const;
@@ -97,12 +103,23 @@ class MainState {
   AlbumList albums;
   int selectedAlbumCount = 0;
 
-  // The album being downloaded: its queue, the category's rules, the marker read when
-  // its folder was made.
+  // The album being read: its queue, the category's rules, the marker read when its folder
+  // was made. Pictures of earlier albums may still be downloading meanwhile.
   DownloadQueue queue;
   NamingRecord naming;
   Text runFolder;        // save path + OwnerFolder + ExtraFolder of this download
   Text lastNewest;       // the album folder's marker address
+  // The album folders of this download, by their name as cut to fit (case-folded): the
+  // name before the cut. Two albums whose names only the cut made alike get apart.
+  std::unordered_map<Text, Text> cutFolders;
+
+  // Whether the album being read is the one the status lines show (no earlier album's
+  // pictures are downloading); it then shows its own progress.
+  bool ReaderShown();
+
+  // How the engine starts its threads; a test replaces it to see a failure handled.
+  using ThreadStarter = std::function<std::thread(std::function<void()>)>;
+  void SetThreadStarter(ThreadStarter starter) { startThread_ = std::move(starter); }
 
   // Whether a listing may start a download by itself (a front end that chooses the
   // albums itself turns it off).
@@ -113,11 +130,19 @@ class MainState {
  private:
   void ListingJob();
   void DownloadJob();
+  // Starts the driver; the caller holds transitions_ and has set downloadState to running.
   void StartDownload();
-  // Starts `job` on `slot` once the job that ran there before has ended.
-  void Start(std::thread& slot, void (MainState::*job)());
+  // Starts `job` on `slot` once the job that ran there before has ended; false (and a
+  // message) when no thread could be made.
+  bool Start(std::thread& slot, void (MainState::*job)(), const char16_t* failure);
   void Wait(std::thread& slot);
   void SetCurrentFolder(const Text& folder);
+  // The status lines show album `position` of the download from now on.
+  void ShowAlbum(int position, bool reading);
+  void ShowActive();
+  bool ReaderMayShow() const;
+  std::shared_ptr<SavedJournal> JournalFor(const Text& folder);
+  void AlbumEnded(AlbumJob& job, DownloadTotals& totals);
 
   UiPort& ui_;
   const SiteTable& sites_;
@@ -138,6 +163,25 @@ class MainState {
   std::mutex jobs_;
   std::thread listing_;
   std::thread download_;
+  // Held while a listing or a download starts or ends, so one never starts beside the other.
+  std::mutex transitions_;
+  ThreadStarter startThread_ = [](std::function<void()> run) { return std::thread(std::move(run)); };
+
+  // What the status lines show during a download; the driver and the workers report.
+  std::mutex display_;
+  int shownAlbum_ = -1;
+  bool shownReading_ = true;  // the album shown is being read, not downloading
+  int readAlbum_ = -1;
+  int albumCount_ = 0;
+  PicturePool* pool_ = nullptr;  // while a download runs
+  struct ActiveAlbum {
+    int done = 0;
+    int total = 0;
+    Text folder;
+  };
+  std::map<int, ActiveAlbum> active_;  // albums with pictures downloading, by position
+  // The journals of the album folders with pictures downloading (the driver's).
+  std::unordered_map<Text, std::weak_ptr<SavedJournal>> journals_;
 };
 
 // An album-list reader delivers each album through AddAlbumRow; it does nothing until the

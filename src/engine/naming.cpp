@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
+#include <unordered_map>
 
 #include "engine/main_state.h"
 #include "toolkit/codepage.h"
@@ -54,12 +54,22 @@ bool IsPathInsideRun(const Text& description, const Text& runFolder) {
   return first != ".." && first != "." && target.has_filename();
 }
 
-void AppendSourceName(const Text& path, const Text& description, bool first) {
-  std::ofstream out(NativePath(path), std::ios::binary | (first ? std::ios::trunc : std::ios::app));
-  if (!out) return;
-  if (first) out.write("\xFF\xFE", 2);
-  Text line = description + u"\r\n";
-  out.write(reinterpret_cast<const char*>(line.data()), static_cast<std::streamsize>(line.size() * 2));
+// The album's folder name, cut to fit. Two albums whose names differ only past the cut (or
+// in letter case, which some file systems ignore) would share one folder and overwrite
+// each other's pictures: the later one is numbered " (k)", the number kept after the cut.
+Text AlbumFolderName(const Text& whole, std::unordered_map<Text, Text>& cutFolders) {
+  Text cut = whole;
+  CutToBytes(cut, kMaxStemBytes);
+  for (unsigned k = 1;; ++k) {
+    const auto [it, added] = cutFolders.try_emplace(FoldCase(cut), whole);
+    if (added || it->second == whole) return cut;
+    Text suffix = u" (";
+    suffix += NumberText(k);
+    suffix += u')';
+    cut = whole;
+    CutToBytes(cut, kMaxStemBytes - suffix.size());
+    cut += suffix;
+  }
 }
 
 }  // namespace
@@ -114,10 +124,11 @@ void AddPictureItem(MainState& state, const Text& address, const Text& descripti
     ReplaceAll(part, u"?3", NumberText(album.index + 1));
     ReplaceAll(part, u"?9", Format04(album.index + 1));
     SafeFileName(part, 0, false);
-    CutToFit(part);
-    if (!part.empty()) queue.folder += part + u"/";
-    ::mkdir(NativePath(queue.folder).c_str(), 0755);
+    if (!part.empty()) queue.folder += AlbumFolderName(part, state.cutFolders) + u"/";
+    ::mkdir(NativePath(queue.folder).c_str(), 0777);
     SetFolderTimes(queue.folder, static_cast<int64_t>(std::time(nullptr)));
+    // What a download killed in mid-picture left behind.
+    RemoveAbandonedDownloads(queue.folder);
     state.lastNewest = ReadMarker(queue.folder);
   }
 
@@ -147,18 +158,20 @@ void AddPictureItem(MainState& state, const Text& address, const Text& descripti
     }
   }
 
-  if ((rules.optionFlags & OPT_SKIP_DOWNLOADED) && address == state.lastNewest) {
+  // The marker holds an entry's first address; an alternative behind it does not count.
+  if ((rules.optionFlags & OPT_SKIP_DOWNLOADED) && FirstAddress(address) == state.lastNewest) {
     state.downloadState = DOWNLOAD_READER_STOP;
     return;
   }
   queue.Append({address, stem + extension, header});
+  // The source-name file is written whole once the walk is done.
+  if (rules.optionFlags & OPT_SOURCE_NAMES) queue.descriptions.push_back(description);
 
-  char status[64];
-  std::snprintf(status, sizeof status, "已获取到%d张图片信息", static_cast<int>(queue.items.size()));
-  state.Ui().SetStatus2(FromUtf8(status));
-
-  if (rules.optionFlags & OPT_SOURCE_NAMES)
-    AppendSourceName(queue.folder + album.name + u".txt", description, firstPicture);
+  if (state.ReaderShown()) {
+    char status[64];
+    std::snprintf(status, sizeof status, "已获取到%d张图片信息", static_cast<int>(queue.items.size()));
+    state.Ui().SetStatus2(FromUtf8(status));
+  }
 }
 
 }  // namespace zentrow

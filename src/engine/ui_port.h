@@ -11,6 +11,8 @@
 
 namespace zentrow {
 
+struct DownloadQueue;
+
 struct AlbumDownloadSummary {
   int albumIndex = 0;
   Text albumName;
@@ -18,7 +20,10 @@ struct AlbumDownloadSummary {
   int queued = 0;    // pictures the reader handed over
   int saved = 0;     // pictures stored under their final name
   int failed = 0;    // pictures that could not be fetched or stored
+  int kept = 0;      // of the saved ones: already there from an earlier download, not fetched
   bool listOnly = false;  // a download list file was written instead of downloading
+  // The album's pictures as its reader queued them; valid during AlbumDownloaded only.
+  const DownloadQueue* queue = nullptr;
 };
 
 // What a whole download did, for the word at its end.
@@ -27,6 +32,7 @@ struct DownloadTotals {
   int albums = 0;      // albums ticked
   int albumsDone = 0;  // albums handled before the end (fewer when the user stopped)
   int saved = 0;       // pictures stored under their final name
+  int kept = 0;        // of the saved ones: already there, not fetched again
   int failed = 0;      // pictures that could not be fetched or stored
   int listFiles = 0;   // albums written as a download list file instead
 };
@@ -62,7 +68,8 @@ class UiPort {
   // Opens a folder in the desktop's file manager.
   virtual void OpenFolder(const Text& folder) = 0;
 
-  // One album of a download has ended.
+  // One album of a download has ended. Albums end in the order they were ticked, one at a
+  // time, on an engine thread (the driver or a picture worker).
   virtual void AlbumDownloaded(const AlbumDownloadSummary& summary) { (void)summary; }
 
   // A download's progress, beside the status texts. Albums: those of the whole download

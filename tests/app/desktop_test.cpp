@@ -124,9 +124,10 @@ TEST_F(Desktop, ProgressBarsFollowTheAlbumsAndThePicturesOfADownload) {
   EXPECT_EQ(pictureBar.maximum(), 0);  // the busy look
   EXPECT_EQ(ui.status1->text(), QStringLiteral("正在下载第1/2个图集"));
 
-  // The first album is through; the second one's pictures are being read.
+  // The first album is through; the second one's pictures are being read (its walk may
+  // begin while the first album's pictures still download).
   allowed = 0;
-  ASSERT_TRUE(WaitUntil([&] { return reading == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return reading == 1 && albumBar.value() == 1; }));
   Drain();
   EXPECT_EQ(albumBar.value(), 1);
   EXPECT_EQ(albumBar.maximum(), 2);

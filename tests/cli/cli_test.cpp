@@ -324,6 +324,7 @@ TEST_F(CliTest, CookiesFromABrowserProfileGoWithTheFetches) {
     SCOPED_TRACE(c.spec);
     net::CookieStore::Instance().ClearAll();
     web_.ClearRequests();
+    fs::remove_all(save_.File("春天"));  // fetched anew, with the cookies of this case
     std::vector<std::string> args{"download", "10001", "--albums", "1", "--save-path", save_.path().string(),
                                   "--cookies-from-browser", c.spec};
     args.insert(args.end(), c.extra.begin(), c.extra.end());

@@ -54,19 +54,11 @@ class FolderTest : public ::testing::Test {
 struct Outcome {
   DownloadResult result;
   std::vector<std::pair<int, int>> progress;
-  bool progressOnCallingThread = true;
 };
 
-// `onProgress` runs after each progress report is noted.
-Outcome Download(const DownloadQueue& queue, const DownloadValues& values, const std::atomic<bool>& stop,
-                 const std::function<void(int done)>& onProgress = {}) {
+Outcome Download(const DownloadQueue& queue, const DownloadValues& values, const std::atomic<bool>& stop) {
   Outcome out;
-  const auto caller = std::this_thread::get_id();
-  out.result = DownPicFunc(queue, values, stop, [&](int done, int total) {
-    out.progress.emplace_back(done, total);
-    if (onProgress) onProgress(done);
-    out.progressOnCallingThread = out.progressOnCallingThread && std::this_thread::get_id() == caller;
-  });
+  out.result = DownPicFunc(queue, values, stop, [&](int done, int total) { out.progress.emplace_back(done, total); });
   return out;
 }
 
@@ -93,13 +85,17 @@ TEST(DownloadQueueTest, NamesCompareWithoutCaseAndSavePathsJoinTheFolder) {
   queue.Append({u"http://a.example/1.jpg", u"Photo.JPG", {}});
   queue.Append({u"http://a.example/2.jpg", u"图片Ä.jpg", {}});
   queue.Append({u"http://a.example/3.jpg", u"/data/album/sub/x.jpg", {}});
+  queue.Append({u"http://a.example/4.jpg", u"ΟΔΟΣ Straße 𐐀.jpg", {}});
 
+  // Every letter folds, as the case-insensitive file systems compare names: Latin, Greek
+  // (final sigma too), German, and letters beyond the 16-bit range (Deseret).
   const struct {
     const char16_t* name;
     bool queued;
   } cases[] = {
-      {u"Photo.JPG", true},  {u"photo.jpg", true},   {u"PHOTO.jpg", true},
-      {u"photo.jpeg", false}, {u"图片Ä.JPG", true}, {u"图片ä.jpg", false},  // non-ASCII letters stay as they are
+      {u"Photo.JPG", true},   {u"photo.jpg", true},         {u"PHOTO.jpg", true},
+      {u"photo.jpeg", false}, {u"图片Ä.JPG", true},          {u"图片ä.jpg", true},
+      {u"οδος straße 𐐨.jpg", true},  {u"ΟΔΟΣ STRASSE 𐐀.jpg", false},  // simple folding keeps ß one letter
   };
   for (const auto& c : cases) EXPECT_EQ(queue.HasName(c.name), c.queued) << ToUtf8(c.name);
 
@@ -132,7 +128,6 @@ TEST_F(DownloadTest, MoreThreadsThanPicturesSavesEveryPicture) {
   ASSERT_FALSE(out.progress.empty());
   EXPECT_EQ(out.progress.back(), std::make_pair(3, 3));
   for (size_t k = 1; k < out.progress.size(); ++k) EXPECT_GT(out.progress[k].first, out.progress[k - 1].first);
-  EXPECT_TRUE(out.progressOnCallingThread);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(test::ReadFile(NativePath(queue.SavePath(i))), bodies[i]);
   EXPECT_EQ(web_.RequestsTo("http://img.example/2.jpg").at(0).Header("Referer"), "http://album.example/page");
   EXPECT_EQ(web_.RequestsTo("http://img.example/1.jpg").at(0).Header("Referer"), "");
@@ -214,23 +209,32 @@ TEST_F(DownloadTest, AlternativeAddressStandsInForAnEmptyOrPlaceholderReply) {
   }
 }
 
-TEST_F(DownloadTest, ReadTimeOutComesFromTheValues) {
-  test::FakeReply quick, slow;
-  quick.body = slow.body = "\xFF\xD8 picture";
+// The read time-out (from the values) is the longest wait between two pieces of a reply;
+// the wait for a slow server's first byte is not one of them.
+TEST_F(DownloadTest, ReadTimeOutComesFromTheValuesAndRunsBetweenReads) {
+  test::FakeReply quick, slowStart, stalled;
+  quick.body = std::string("\xFF\xD8 picture");
+  quick.body.append(4000, 'p');
+  slowStart.body = stalled.body = quick.body;
   quick.delay = 200ms;
-  slow.delay = 1300ms;
+  slowStart.delay = 1300ms;
+  stalled.stallAfter = 100;
+  stalled.stall = 1300ms;
   web_.Get("http://img.example/quick.jpg", quick);
-  web_.Get("http://img.example/slow.jpg", slow);
+  web_.Get("http://img.example/slow-start.jpg", slowStart);
+  web_.Get("http://img.example/stalled.jpg", stalled);
   values_.timeoutSeconds = 1;
-  values_.threadCount = 2;
-  const DownloadQueue queue = Queue({"http://img.example/quick.jpg", "http://img.example/slow.jpg"});
+  values_.threadCount = 3;
+  const DownloadQueue queue =
+      Queue({"http://img.example/quick.jpg", "http://img.example/slow-start.jpg", "http://img.example/stalled.jpg"});
 
   const Outcome out = Download(queue, values_);
 
-  EXPECT_EQ(out.result.saved, 1);
+  EXPECT_EQ(out.result.saved, 2);
   EXPECT_EQ(out.result.failed, 1);
   EXPECT_TRUE(FileExists(queue.SavePath(0)));
-  EXPECT_FALSE(FileExists(queue.SavePath(1)));
+  EXPECT_TRUE(FileExists(queue.SavePath(1)));
+  EXPECT_FALSE(FileExists(queue.SavePath(2)));
 }
 
 // A server that notes when each request arrives and leaves and how many were in flight at
@@ -306,7 +310,9 @@ class ProbedDownloadTest : public FolderTest {
   DownloadQueue Pictures(const std::vector<std::chrono::milliseconds>& delays) {
     std::vector<std::string> entries;
     for (size_t i = 0; i < delays.size(); ++i) {
-      const std::string name = "p" + std::to_string(i) + ".jpg";
+      std::string name = "p";  // appended in turn: GCC 12 warns falsely (-Wrestrict) about "p" + text
+      name += std::to_string(i);
+      name += ".jpg";
       web_.Add(name, delays[i]);
       entries.push_back("http://img.example/" + name);
     }
@@ -355,7 +361,7 @@ TEST_F(ProbedDownloadTest, OneThreadPausesBeforeEachFurtherPicture) {
   const auto visits = web_.Visits();
   ASSERT_EQ(visits.size(), 3u);
   for (size_t k = 1; k < visits.size(); ++k) {
-    EXPECT_EQ(visits[k].name, "p" + std::to_string(k) + ".jpg");
+    EXPECT_EQ(visits[k].name, std::string("p").append(std::to_string(k)).append(".jpg"));
     EXPECT_GE(visits[k].arrived - visits[k - 1].left, 300ms) << "before picture " << k + 1;
   }
   EXPECT_EQ(out.progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
@@ -385,12 +391,17 @@ TEST_F(ProbedDownloadTest, StopCutsTheSingleThreadPauseShort) {
   values_.threadCount = 1;
   values_.singleThreadPause = 30s;
   std::atomic<bool> stop{false};
-  const auto started = Clock::now();
-  const Outcome out = Download(queue, values_, stop, [&stop](int done) {
-    if (done != 1) return;
-    std::this_thread::sleep_for(100ms);  // the worker has gone into the pause before picture 2
-    stop = true;
+  std::thread stopper;
+  web_.OnArrival([&](int arrival) {
+    if (arrival != 0) return;
+    stopper = std::thread([&stop] {
+      std::this_thread::sleep_for(300ms);  // the worker has gone into the pause before picture 2
+      stop = true;
+    });
   });
+  const auto started = Clock::now();
+  const Outcome out = Download(queue, values_, stop);
+  stopper.join();
   EXPECT_LT(Clock::now() - started, 10s);  // far below the pause it was spared
 
   EXPECT_EQ(Arrivals(), std::vector<std::string>{"p0.jpg"});
@@ -419,17 +430,20 @@ TEST_F(FinishingTest, FixFormatRenamesToTheContentsExtension) {
   dir_.Write("b.jpg", "\xFF\xD8\xFF\xE0");
   dir_.Write("sub/c.jpg", "GIF89a");
 
-  FixFormat(queue);
+  std::vector<Text> stored = {u"a.jpg", u"b.jpg", dir_.FileText("sub/c.jpg"), u"missing.jpg"};
+  SavedJournal journal(dir_.text());
 
-  EXPECT_EQ(queue.items[0].fileName, u"a.png");
-  EXPECT_EQ(queue.items[1].fileName, u"b.jpg");
-  EXPECT_EQ(queue.items[2].fileName, dir_.FileText("sub/c.gif"));
-  EXPECT_EQ(queue.items[3].fileName, u"missing.jpg");
+  FixFormat(queue, stored, &journal);
+
+  EXPECT_EQ(stored, (std::vector<Text>{u"a.png", u"b.jpg", dir_.FileText("sub/c.gif"), u"missing.jpg"}));
   EXPECT_TRUE(FileExists(dir_.FileText("a.png")));
   EXPECT_FALSE(FileExists(dir_.FileText("a.jpg")));
   EXPECT_TRUE(FileExists(dir_.FileText("sub/c.gif")));
-  EXPECT_TRUE(queue.HasName(u"A.PNG"));
-  EXPECT_FALSE(queue.HasName(u"a.jpg"));
+  // The journal knows where the queued name's picture went, so a later run keeps it.
+  Text where;
+  EXPECT_TRUE(journal.Holds(u"a.jpg", u"http://a.example/a.jpg", where));
+  EXPECT_EQ(where, u"a.png");
+  EXPECT_TRUE(SavedJournal(dir_.text()).Holds(u"a.jpg", u"http://a.example/a.jpg", where));
 }
 
 TEST_F(FinishingTest, FixOrderDatesTheFilesAMinuteApartInQueueOrder) {
@@ -437,7 +451,8 @@ TEST_F(FinishingTest, FixOrderDatesTheFilesAMinuteApartInQueueOrder) {
   for (int i = 0; i < 3; ++i) dir_.Write(ToUtf8(queue.items[i].fileName), "x");
   const int64_t now = 1700000000;
 
-  FixOrder(queue, now);
+  std::vector<Text> stored = {u"1.jpg", u"2.jpg", u"3.jpg", Text()};
+  FixOrder(queue, stored, now);
 
   EXPECT_EQ(WriteTime(queue.SavePath(0)), now);
   EXPECT_EQ(WriteTime(queue.SavePath(1)), now - 60);
@@ -469,6 +484,15 @@ TEST_F(FinishingTest, MarkerIsUtf16WithoutByteOrderMark) {
   WriteMarker(dir_.text(), u"http://y");  // a shorter address replaces the whole file
   EXPECT_EQ(dir_.Read("pic.vrk").size(), 16u);
   EXPECT_EQ(ReadMarker(dir_.text()), u"http://y");
+}
+
+TEST_F(FinishingTest, SourceNameFileIsUtf16WithOneDescriptionALine) {
+  dir_.Write("album.txt", std::string(500, 'o'));  // an older, longer file
+  WriteSourceNames(dir_.FileText("album.txt"), {u"第一张", u"second"});
+  const Text lines = u"第一张\r\nsecond\r\n";
+  std::string expected = "\xFF\xFE";
+  expected.append(reinterpret_cast<const char*>(lines.data()), lines.size() * 2);
+  EXPECT_EQ(dir_.Read("album.txt"), expected);
 }
 
 TEST_F(FinishingTest, ReadMarkerStopsAtALineFeedAndMissingMeansEmpty) {

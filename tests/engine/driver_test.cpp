@@ -1,112 +1,10 @@
 // The download driver end to end: a test site table over the fake web.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-
-#include "engine/main_state.h"
-#include "net/http.h"
-#include "support/fake_web.h"
-#include "support/recording_ui.h"
-#include "support/temp_dir.h"
-#include "toolkit/codepage.h"
-#include "toolkit/files.h"
+#include "engine/driver_fixture.h"
 
 namespace zentrow {
 namespace {
 
-namespace fs = std::filesystem;
-using test::FakeReply;
-using test::FakeWeb;
-using test::ReadFile;
-using test::RecordingUi;
-using test::TempDir;
-
-const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(100, 'p');
-
-std::string Picture(char fill, size_t size = 2048) { return "\xFF\xD8" + std::string(size - 2, fill); }
-
-using Progress = std::vector<std::pair<int, int>>;
-
-// The picture progress of a download, one list per album: each album starts with (0, 0)
-// while its pictures are read; the ones it downloads follow with their queued count as total.
-std::vector<Progress> PerAlbum(const Progress& pictures) {
-  std::vector<Progress> albums;
-  for (const auto& step : pictures) {
-    if (step == std::pair(0, 0)) albums.emplace_back();
-    else if (!albums.empty()) albums.back().push_back(step);
-  }
-  return albums;
-}
-
-// Starts at 0 of `queued`, never goes back, ends with every picture of the album.
-void ExpectCountsUpTo(const Progress& album, int queued) {
-  ASSERT_FALSE(album.empty());
-  EXPECT_EQ(album.front(), std::pair(0, queued));
-  EXPECT_EQ(album.back(), std::pair(queued, queued));
-  for (size_t i = 1; i < album.size(); ++i) {
-    EXPECT_EQ(album[i].second, queued);
-    EXPECT_LE(album[i - 1].first, album[i].first);
-  }
-}
-
-// Albums are "name|address1|address2..."; the photo reader queues every address with
-// the picture's number as description.
-struct Driver : ::testing::Test {
-  FakeWeb web;
-  TempDir work;
-  TempDir save;
-  RecordingUi ui;
-  SiteTable sites{};
-  std::vector<Text> albumSpecs;
-  std::unique_ptr<MainState> state;
-
-  void SetUp() override {
-    net::SetProxy(web.ProxyAddress());
-    sites[SITE_QQ].listing = [this](MainState& s, Text, ListingOutcome&) {
-      s.ownerFolder = u"owner";
-      for (const Text& spec : albumSpecs) {
-        TextList parts;
-        SplitN(spec, u"|", CountOf(spec, u"|"), parts);
-        ST_PERLISTRECORD r;
-        r.name = parts[0];
-        r.listAddress = spec;
-        AddAlbumRow(r, s);
-      }
-    };
-    sites[SITE_QQ].photos = [](MainState& s, int albumIndex) {
-      ST_PERLISTRECORD album;
-      s.albums.Get(albumIndex, album);
-      TextList parts;
-      SplitN(album.listAddress, u"|", CountOf(album.listAddress, u"|"), parts);
-      for (size_t i = 1; i < parts.size(); ++i) {
-        Text description = u"p";
-        description += NumberText(static_cast<long long>(i));
-        AddPictureItem(s, parts[i], description, Text(), albumIndex);
-        if (s.downloadState == DOWNLOAD_READER_STOP || s.downloadState == DOWNLOAD_USER_STOP) return;
-      }
-    };
-    state = std::make_unique<MainState>(ui, sites, work.text());
-    state->SetReady();
-    state->SetCategory(SITE_QQ);
-    state->SetSavePathText(save.text());
-    DownloadParams& params = state->Settings().Params(SITE_QQ);
-    params.threadCount = 4;
-    params.timeoutSeconds = 10;
-    NamingRecord& naming = state->Settings().Naming(SITE_QQ);
-    naming.optionFlags = 0;
-  }
-  void TearDown() override { net::SetProxy(""); }
-
-  void ListAndDownload(std::vector<int> ticked) {
-    state->SetAddressText(u"12345");
-    state->GetAlbums();
-    state->WaitListing();
-    state->SetTicked(std::move(ticked));
-    state->Download();
-    state->WaitDownload();
-  }
-  fs::path AlbumFolder(const char* name) const { return save.path() / "owner" / name; }
-};
+using namespace test;
 
 TEST_F(Driver, DownloadsTheTickedAlbumsIntoTheirFolders) {
   web.Get("http://photo.example.com/a1.jpg", Picture('a'));
@@ -288,33 +186,44 @@ TEST_F(Driver, SkipOldQueuesOnlyThePicturesNewerThanTheMarker) {
   EXPECT_EQ(ui.summaries.back().queued, 2);
 }
 
-TEST_F(Driver, StoppingEndsTheRunBeforeTheNextAlbum) {
+// The stop comes while both workers hold a slow picture of the first album: they finish,
+// nothing else starts, and an album that was read ahead but got nothing leaves no folder.
+TEST_F(Driver, StoppingLetsPicturesInFlightFinishAndStartsNoMore) {
   FakeReply slow;
   slow.body = Picture('s');
   slow.delay = std::chrono::milliseconds(400);
-  web.Get("http://photo.example.com/slow.jpg", slow);
+  web.Get("http://photo.example.com/slow1.jpg", slow);
+  web.Get("http://photo.example.com/slow2.jpg", slow);
+  web.Get("http://photo.example.com/fast.jpg", Picture('f'));
   web.Get("http://photo.example.com/next.jpg", Picture('n'));
-  albumSpecs = {u"a|http://photo.example.com/slow.jpg", u"b|http://photo.example.com/next.jpg"};
+  state->Settings().Params(SITE_QQ).threadCount = 2;
+  albumSpecs = {u"a|http://photo.example.com/slow1.jpg|http://photo.example.com/slow2.jpg|http://photo.example.com/fast.jpg",
+                u"b|http://photo.example.com/next.jpg"};
   state->SetAddressText(u"1");
   state->GetAlbums();
   state->WaitListing();
   state->SetTicked({0, 1});
   state->Download();
-  while (web.RequestsTo("http://photo.example.com/slow.jpg").empty()) std::this_thread::yield();
+  while (web.RequestsTo("http://photo.example.com/slow").size() < 2) std::this_thread::yield();
   EXPECT_EQ(state->CurrentAlbumFolder(), FromUtf8(AlbumFolder("a").string() + "/"));  // what "打开" opens
   state->Download();  // "终止下载"
   state->WaitDownload();
   EXPECT_EQ(state->CurrentAlbumFolder(), u"");
-  EXPECT_TRUE(fs::exists(AlbumFolder("a") / "p1.jpg"));  // the picture in flight completes
-  EXPECT_FALSE(fs::exists(AlbumFolder("a") / "pic.vrk"));  // no marker after a stop
+  EXPECT_TRUE(fs::exists(AlbumFolder("a") / "p1.jpg"));  // the pictures in flight complete
+  EXPECT_TRUE(fs::exists(AlbumFolder("a") / "p2.jpg"));
+  EXPECT_FALSE(fs::exists(AlbumFolder("a") / "p3.jpg"));
+  EXPECT_FALSE(fs::exists(AlbumFolder("a") / "pic.vrk"));  // the album is not whole: no marker
   EXPECT_FALSE(fs::exists(AlbumFolder("b")));
+  EXPECT_TRUE(web.RequestsTo("http://photo.example.com/fast.jpg").empty());
+  EXPECT_TRUE(web.RequestsTo("http://photo.example.com/next.jpg").empty());
   EXPECT_EQ(ui.LastStatus1(), u"下载完毕");
   EXPECT_EQ(state->downloadState, DOWNLOAD_IDLE);
   EXPECT_EQ(ui.albumProgress, (Progress{{0, 2}, {1, 2}}));
   ASSERT_EQ(ui.ended.size(), 1u);
   EXPECT_EQ(ui.ended[0].albums, 2);
   EXPECT_EQ(ui.ended[0].albumsDone, 1);
-  EXPECT_EQ(ui.ended[0].saved, 1);
+  EXPECT_EQ(ui.ended[0].saved, 2);
+  EXPECT_EQ(ui.ended[0].failed, 0);
 }
 
 TEST_F(Driver, SavePathProblemsAreReported) {
@@ -330,6 +239,69 @@ TEST_F(Driver, SavePathProblemsAreReported) {
   EXPECT_TRUE(ui.downloadLooks.empty());
   EXPECT_TRUE(ui.ended.empty());  // no download ran
   EXPECT_EQ(state->downloadState, DOWNLOAD_IDLE);
+}
+
+// A listing and a download never run at once: each refuses to start beside the other (the
+// listing would empty the album list and the folders the download reads).
+TEST_F(Driver, AListingAndADownloadRefuseToStartBesideEachOther) {
+  FakeReply slow;
+  slow.body = Picture('s');
+  slow.delay = std::chrono::milliseconds(300);
+  web.Get("http://photo.example.com/slow.jpg", slow);
+  albumSpecs = {u"a|http://photo.example.com/slow.jpg"};
+  state->SetAddressText(u"1");
+  state->GetAlbums();
+  state->WaitListing();
+  state->SetTicked({0});
+  state->Download();
+  while (web.RequestsTo("http://photo.example.com/slow.jpg").empty()) std::this_thread::yield();
+  const int clears = ui.clears;
+  state->GetAlbums();  // refused while the download runs
+  EXPECT_EQ(state->listState, LIST_IDLE);
+  EXPECT_EQ(ui.clears, clears);
+  EXPECT_EQ(state->albums.Count(), 1);
+  state->WaitDownload();
+  EXPECT_EQ(ReadFile(AlbumFolder("a") / "p1.jpg"), Picture('s'));
+
+  // A listing that takes its time: the download button does nothing meanwhile.
+  std::atomic<bool> release{false};
+  sites[SITE_QQ].listing = [&](MainState& s, Text, ListingOutcome&) {
+    ST_PERLISTRECORD r;
+    r.name = u"b";
+    AddAlbumRow(r, s);
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  state->GetAlbums();
+  state->SetTicked({0});
+  state->Download();
+  EXPECT_EQ(state->downloadState, DOWNLOAD_IDLE);
+  release = true;
+  state->WaitListing();
+  EXPECT_EQ(ui.ended.size(), 1u);  // only the first download ran
+}
+
+// A thread that cannot be made is said, and the program goes on idle.
+TEST_F(Driver, AThreadThatCannotBeMadeIsReported) {
+  albumSpecs = {u"a|http://photo.example.com/1.jpg"};
+  state->SetThreadStarter([](std::function<void()>) -> std::thread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
+  state->SetAddressText(u"1");
+  state->GetAlbums();
+  EXPECT_EQ(ui.messages, std::vector<Text>{u"Create thread:GetListFunc failed."});
+  EXPECT_EQ(state->listState, LIST_IDLE);
+
+  state->SetThreadStarter([](std::function<void()> run) { return std::thread(std::move(run)); });
+  state->GetAlbums();
+  state->WaitListing();
+  state->SetThreadStarter([](std::function<void()>) -> std::thread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
+  state->SetTicked({0});
+  state->Download();
+  EXPECT_EQ(ui.messages.back(), u"Create thread:DownloadFunc failed.");
+  EXPECT_EQ(state->downloadState, DOWNLOAD_IDLE);
+  EXPECT_TRUE(web.RequestsTo("http://photo.example.com/").empty());
 }
 
 }  // namespace

@@ -187,18 +187,17 @@ TEST_F(Naming, SkipOldStopsAtTheMarkedPicture) {
   EXPECT_EQ(ui.LastStatus2(), u"已获取到2张图片信息");
 }
 
-TEST_F(Naming, SourceNameFileHoldsEveryDescription) {
+TEST_F(Naming, SourceNamesAreKeptInQueueOrder) {
   state.naming.optionFlags = OPT_SOURCE_NAMES;
   state.naming.baseName = BASE_NUMBER;
   Add(u"http://p.cn/1.jpg", u"第一张");
   Add(u"http://p.cn/2.jpg", u"second");
-  const std::string bytes = ReadFile(NativePath(state.queue.folder + u"相册1.txt"));
-  const Text lines = u"第一张\r\nsecond\r\n";
-  EXPECT_EQ(bytes, std::string("\xFF\xFE") + std::string(reinterpret_cast<const char*>(lines.data()), lines.size() * 2));
-  // A new download of the album starts the file afresh.
+  Add(u"http://p.cn/1.jpg", u"again");  // named twice: queued once
+  EXPECT_EQ(state.queue.descriptions, (TextList{u"第一张", u"second"}));
+  state.naming.optionFlags = 0;
   StartAlbum();
-  Add(u"http://p.cn/1.jpg", u"again");
-  EXPECT_EQ(ReadFile(NativePath(state.queue.folder + u"相册1.txt")).size(), 2u + 2 * 7);
+  Add(u"http://p.cn/1.jpg", u"第一张");
+  EXPECT_TRUE(state.queue.descriptions.empty());
 }
 
 }  // namespace

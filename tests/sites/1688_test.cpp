@@ -61,6 +61,7 @@ TEST_F(Shop1688, AShopListsItsOffersOverItsPagesAndEachOfferPageIsFetched) {
   web.ClearRequests();
   ui.messages.clear();
   ui.summaries.clear();
+  EmptySaveFolder();
 
   List(u"http://shop7788.1688.com/");
   EXPECT_EQ(state->listType, 2);

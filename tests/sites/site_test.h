@@ -185,6 +185,12 @@ class SiteTest : public ::testing::Test {
     state->WaitDownload();
   }
 
+  // Empties the save folder: a download after it fetches every picture again (one into
+  // folders that hold them already keeps them).
+  void EmptySaveFolder() {
+    for (const auto& entry : std::filesystem::directory_iterator(save.path())) std::filesystem::remove_all(entry.path());
+  }
+
   // Every picture is stored with `body` and was asked for once.
   void ExpectSaved(const std::vector<SavedPicture>& pictures, const std::string& body) const {
     for (const SavedPicture& p : pictures) {

@@ -108,6 +108,7 @@ TEST_F(Taobao, MainPicturesAreNamedWithThePriceAsTheSettingsAsk) {
     if (c.settings) work.Write(kSettingsFile, c.settings);
     web.ClearRequests();
     ui.messages.clear();
+    EmptySaveFolder();
     List(u"http://shop35791.taobao.com/");
     ASSERT_EQ(state->albums.Count(), 4);
     DownloadAlbums({0, 1});

@@ -147,6 +147,7 @@ TEST_F(TiebaSite, AThreadAddressDownloadsItsOneAlbumByItself) {
   for (const Text& address : {Text(u"http://tieba.baidu.com/p/7001?pn=2#post"), Text(kThreadAlbum)}) {
     web.ClearRequests();
     ui.summaries.clear();
+    EmptySaveFolder();
     List(address);
     state->WaitDownload();  // the one the listing started
     EXPECT_EQ(state->listType, 2);
