@@ -99,11 +99,12 @@ TEST_F(Yupoo, AUsersAlbumsOverTwoPages) {
     EXPECT_EQ(albums[i].count, rows[i].count) << i;
     EXPECT_EQ(RowTexts(albums[i], static_cast<int>(i) + 1).remarks, rows[i].remarks) << i;
   }
-  // The third page repeats the second: no fourth is asked for. Each page names itself as
-  // the referer.
+  // The third page brings only albums of the second, in new wrapping: it does not end the
+  // list, but the fourth, word for word as the third, does. Each page names itself as the
+  // referer.
   const auto pages = web.RequestsTo(kAlice);
-  ASSERT_EQ(pages.size(), 3u);
-  for (int i = 0; i < 3; ++i) {
+  ASSERT_EQ(pages.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(pages[i].url, std::string(kAlice) + "page" + std::to_string(i + 1) + "/");
     EXPECT_EQ(pages[i].Header("Referer"), pages[i].url);
   }
@@ -124,11 +125,12 @@ TEST_F(Yupoo, AnAlbumInFullSizeThroughItsZoomPages) {
   EXPECT_EQ(Queued(), 5);
   EXPECT_EQ(ReadFile(save.path() / (folder + "相册描述.txt")), Utf16File(u"第一行\r\n第二行\r\n第三行"));
 
-  // The third page brings no photo not met before: no fourth page.
+  // The third page brings no photo not met before, the fourth reads as the third: no fifth.
   EXPECT_EQ(Urls(std::string(kAlice) + "1001/page"),
             (std::vector<std::string>{std::string(kAlice) + "1001/page1/?style=detail",
                                       std::string(kAlice) + "1001/page2/?style=detail",
-                                      std::string(kAlice) + "1001/page3/?style=detail"}));
+                                      std::string(kAlice) + "1001/page3/?style=detail",
+                                      std::string(kAlice) + "1001/page4/?style=detail"}));
   // Zoom pages name themselves as the referer; a missing one is asked four times.
   for (const char* id : {"p1", "p2", "p4", "p5"}) {
     const std::string zoom = std::string("http://www.yupoo.com/photos/alice/") + id + "/zoom/original/";

@@ -83,8 +83,10 @@ TEST_F(Zol, DownloadsAlbumsPageByPageAtFullSize) {
       kPicture);
   EXPECT_EQ(Urls(kAlbumPage), (std::vector<std::string>{kAlbumPage + "1.html", kAlbumPage + "2.html",
                                                         kAlbumPage + "3.html"}));
-  // "数码" shows its picture again on page 2, still linking on: page 2 is its last.
-  EXPECT_EQ(Urls(kDigitalPage), (std::vector<std::string>{kDigitalPage + "1.html", kDigitalPage + "2.html"}));
+  // "数码" shows its picture again on page 2, still linking on: page 3 is read, and as it
+  // reads as page 2 word for word, it is the last.
+  EXPECT_EQ(Urls(kDigitalPage),
+            (std::vector<std::string>{kDigitalPage + "1.html", kDigitalPage + "2.html", kDigitalPage + "3.html"}));
   EXPECT_EQ(Urls("http://img.zol.com.cn/").size(), 6u);
 }
 

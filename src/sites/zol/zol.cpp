@@ -87,17 +87,15 @@ void ZolAlbums(MainState& state, const Text& user) {
   PagedWalk walk;
   ST_PERLISTRECORD record;
   Text page;
-  for (bool more = true;
-       more && walk.Fetch(session, kZolPhotoHost + Fill(kAlbumListPath, {user, NumberText(walk.Page() + 1)}), page,
-                          kGbk);
-       walk.NextPage()) {
-    more = page.find(kNextPage) != Text::npos;
+  while (walk.Fetch(session, kZolPhotoHost + Fill(kAlbumListPath, {user, NumberText(walk.Page() + 1)}), page,
+                    kGbk)) {
+    const bool more = page.find(kNextPage) != Text::npos;
     if (walk.Page() == 0) ReadOwner(state, page);
     const SegmentVisit visit = VisitSegments(page, kEntryMarker, [&](TextView segment) {
       ReadAlbum(segment, record);
       return !walk.Fresh(record.listAddress) || AddRow(state, record);
     });
-    if (visit.stopped || !walk.BroughtNew()) return;
+    if (visit.stopped || !more || !walk.NextPage()) return;
   }
 }
 
@@ -107,18 +105,16 @@ void ZolPhotos(MainState& state, int albumIndex) {
   PageSession session(kHeaders);
   PagedWalk walk;
   Text page;
-  for (bool more = true;
-       more && walk.Fetch(session, kZolPhotoHost + Fill(kAlbumPagePath, {album.listAddress, NumberText(walk.Page() + 1)}),
-                          page, kGbk);
-       walk.NextPage()) {
-    more = page.find(kNextPage) != Text::npos;
+  while (walk.Fetch(session, kZolPhotoHost + Fill(kAlbumPagePath, {album.listAddress, NumberText(walk.Page() + 1)}),
+                    page, kGbk)) {
+    const bool more = page.find(kNextPage) != Text::npos;
     const SegmentVisit visit = VisitSegments(page, kEntryMarker, [&](TextView segment) {
       Cutter cut(segment);
       const Text address = ZolFullSize(cut.Peek(u"src=\"", u"\""));
       const Text description = cut.Take(u"title=\"", u"\"");
       return address.empty() || !walk.Fresh(address) || QueuePicture(state, address, description, Text(), albumIndex);
     });
-    if (visit.stopped || !walk.BroughtNew()) return;
+    if (visit.stopped || !more || !walk.NextPage()) return;
   }
 }
 
