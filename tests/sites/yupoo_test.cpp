@@ -52,6 +52,11 @@ TEST(YupooText, TypedAddressesBecomeTheAlbumListOrOneAlbum) {
       {u"http://v.yupoo.com/photos/carol/albums/?tab=2#top", u"http://v.yupoo.com/photos/carol/albums/"},
       // "page" in a name is no page part.
       {u"http://www.yupoo.com/photos/homepage/albums/", u"http://www.yupoo.com/photos/homepage/albums/"},
+      // The bare domain serves as the main host, with either scheme.
+      {u"http://yupoo.com/photos/alice/albums/", u"http://www.yupoo.com/photos/alice/albums/"},
+      {u"https://yupoo.com/photos/alice/albums/", u"http://www.yupoo.com/photos/alice/albums/"},
+      {u"http://yupoo.com/photos/alice/collections/page2/", u"http://www.yupoo.com/photos/alice/albums/"},
+      {u"https://yupoo.com/photos/alice/albums/1001/page2/?style=detail", u"http://www.yupoo.com/photos/alice/albums/1001/"},
   };
   for (const Case& c : cases) EXPECT_EQ(YupooKey(c.typed), c.key) << ToUtf8(c.typed);
 }
@@ -246,6 +251,37 @@ TEST_F(Yupoo, ACompressedListPageIsJudgedByTheLengthOfItsText) {
   test::ExpectAlbumRows(state->albums.Snapshot(), {{u"雨", u"http://www.yupoo.com/photos/bob/albums/3001/", u"", 0}});
   EXPECT_EQ(web.RequestsTo("http://www.yupoo.com/photos/bob/albums/page1/").size(), 1u);
   EXPECT_TRUE(ui.messages.empty());
+}
+
+// An address on the bare domain lists the same user as the main host's address.
+TEST_F(Yupoo, TheBareDomainListsTheUserOfTheMainHost) {
+  for (const char16_t* address : {u"http://yupoo.com/photos/alice/albums/", u"https://yupoo.com/photos/alice/albums/"}) {
+    SCOPED_TRACE(ToUtf8(address));
+    web.ClearRequests();
+    List(address);
+    EXPECT_EQ(state->Category(), SITE_YUPOO);
+    EXPECT_EQ(state->albums.Count(), 5);
+    EXPECT_EQ(state->ownerFolder, u"alice/");
+    const auto requests = Urls("");
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0], std::string(kAlice) + "page1/");
+    for (const std::string& url : requests) EXPECT_TRUE(url.starts_with(kAlice)) << url;
+    EXPECT_TRUE(ui.messages.empty());
+  }
+}
+
+TEST_F(Yupoo, TheCommandLineListsTheBareDomainAsTheMainHost) {
+  const TempDir cliWork;
+  for (const char* address : {"http://yupoo.com/photos/alice/albums/", "https://yupoo.com/photos/alice/albums/"}) {
+    SCOPED_TRACE(address);
+    web.ClearRequests();
+    const test::CliRun list = RunCliBinary(web.ProxyAddress(), cliWork.path(), std::string("list ") + address);
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_NE(list.err.find("SiteIndex 7:"), std::string::npos) << list.err;
+    for (const char* row : {"0001\t夏天\t", "0002\t私密\t", "0005\t雪\t"})
+      EXPECT_NE(list.out.find(row), std::string::npos) << row << "\n" << list.out;
+    EXPECT_EQ(web.RequestsTo(std::string(kAlice) + "page1/").size(), 1u);
+  }
 }
 
 TEST_F(Yupoo, TheCommandLineListsAndDownloadsAnAlbum) {
