@@ -139,8 +139,38 @@ bool PagedWalk::Admit(TextView pageText) {
   return true;
 }
 
+namespace {
+
+// What tells one page request from another: verb, address and body (its bytes as they are).
+Text RequestSign(const net::UrlRequest& request, const Text& address) {
+  Text sign = request.verb + u' ' + address;
+  if (!request.body.empty()) {
+    sign += u'\n';
+    for (char byte : request.body) sign += static_cast<char16_t>(static_cast<unsigned char>(byte));
+  }
+  return sign;
+}
+
+}  // namespace
+
 bool PagedWalk::Fetch(PageSession& session, const Text& address, Text& text, unsigned mode) {
+  Text sign = RequestSign(session.Request(), address);
+  if (visited_.contains(sign)) {
+    text.clear();
+    return false;
+  }
+  current_ = std::move(sign);
   return session.Get(address, text, mode) && Admit(text);
+}
+
+bool PagedWalk::NextPage() {
+  emptyInARow_ = freshOnPage_ > 0 ? 0 : emptyInARow_ + 1;
+  if (emptyInARow_ >= kEmptyPagesInARow) return false;
+  if (!current_.empty()) visited_.insert(std::move(current_));
+  current_.clear();
+  ++page_;
+  freshOnPage_ = 0;
+  return true;
 }
 
 bool PagedWalk::Fresh(TextView key) {

@@ -7,9 +7,10 @@
 //   - Cutter: cuts through a page with advance (fields found in page order) or without;
 //     ReadInt / IsDigitsOnly: base-10 reading of the cut values;
 //   - VisitSegments: split a page at a marker and visit the segments after each marker;
-//   - PagedWalk: page after page until the reader's own end rule, and always until a page
-//     brings nothing new (same text, same last key, or no item not seen before in the
-//     walk) or the page cap is reached; SeenKeys: items (albums, pictures) taken once;
+//   - PagedWalk: page after page while the reader's own rule finds a next page, also past
+//     a page that brought nothing new; always ending on a repeated page text, a next
+//     address visited before, a repeated last key, 3 pages in a row with nothing new, or
+//     the page cap; SeenKeys: items (albums, pictures) taken once;
 //   - AddRow / QueuePicture: deliver an album or a picture, answering whether to go on;
 //   - LoginPrompt / AskLogin: the yes/no question (caption "提示") that opens the login
 //     window, asked once per album;
@@ -150,49 +151,60 @@ class SeenKeys {
   std::unordered_set<Text> keys_;
 };
 
-// Page after page (by page number, offset or last key), ending always: besides the
-// reader's own end rule, a walk ends when a fetched page has the same text as the one
-// before it (a site that repeats its last page), when a page's last key equals the one
-// of the page before, when a page brings no item the walk has not met before (a site that
-// answers past its end with an earlier page in new wrapping), or after `cap` fetched
-// pages (retries of one page count too).
+// Page after page (by page number, offset, last key or next link). A walk goes on while
+// the reader's own rule finds a next page, also past a page that brought nothing new (its
+// entries all nameless, deleted or met before): later pages may still bring new ones. It
+// ends, besides on the reader's own end rule,
+//   - on a fetched page with the same text as the page before it (a site that repeats
+//     its last page): Fetch / Admit answer false;
+//   - on a next address this walk has moved on from before (a next link back to an earlier
+//     page): Fetch answers false;
+//   - on a page's last key equal to the one of the page before (a continuation that does
+//     not move on): NewKey answers false;
+//   - after kEmptyPagesInARow pages in a row that brought no item not met before (a site
+//     that answers past its end with earlier pages in new wrapping): NextPage answers false;
+//   - after `cap` fetched pages (retries of one page count too).
+// Each item is delivered the first time the walk meets it only (Fresh).
 //
 //   PagedWalk walk;
-//   while (walk.Fetch(session, Fill(kListPage, {NumberText(walk.Page() * 60)}), text, mode)) {
-//     ...visit the page: deliver an item only when walk.Fresh(its id);
-//        return on the reader's own end rule...
-//     if (!walk.BroughtNew()) return;
-//     walk.NextPage();
+//   while (walk.Fetch(session, Fill(kListPage, {NumberText(walk.Page() + 1)}), text, mode)) {
+//     ...visit the page: deliver an item only when walk.Fresh(its id)...
+//     if (stopped || !HasNextPage(text) || !walk.NextPage()) return;
 //   }
 class PagedWalk {
  public:
   static constexpr int kDefaultCap = 5000;
+  static constexpr int kEmptyPagesInARow = 3;
   explicit PagedWalk(int cap = kDefaultCap) : cap_(cap) {}
 
   // The page to fetch now, counting from 0 (offsets: Page() * page size; page numbers
   // from 1: Page() + 1).
   int Page() const { return page_; }
-  void NextPage() {
-    ++page_;
-    freshOnPage_ = 0;
-  }
 
   // An item of the page being read, by its key (album sign, picture id or address): true
   // the first time the walk meets it (deliver it); false when an earlier page or this one
   // brought it already (skip it).
   bool Fresh(TextView key);
-  // Whether the page being read has brought a fresh item so far; a walk whose page brought
-  // none is over.
+  // Whether the page being read has brought a fresh item so far.
   bool BroughtNew() const { return freshOnPage_ > 0; }
 
   // A fetched page: true when it is to be read; false (the walk is over) when the cap is
   // reached or the text equals the previously admitted page's text.
   bool Admit(TextView pageText);
-  // session.Get then Admit: false on a failed fetch, an empty text, a repeated page or the cap.
+  // session.Get then Admit: false on a next address the walk has moved on from before
+  // (not fetched again), a failed fetch, an empty text, a repeated page or the cap. The
+  // address is told by the request's verb, address and body: calls to one address with
+  // different bodies are different pages. Fetching the page being read once more (a retry
+  // after a login) is no revisit.
   bool Fetch(PageSession& session, const Text& address, Text& text, unsigned mode);
   // After reading a page, its last key (continuation value): false (the walk is over)
   // when it equals the previous page's last key.
   bool NewKey(TextView key);
+
+  // The page being read is done; the reader's own rule has found a next page. False (the
+  // walk is over) when this page was the kEmptyPagesInARow-th in a row that brought
+  // nothing new; otherwise the walk moves on to the next page.
+  [[nodiscard]] bool NextPage();
 
  private:
   int cap_;
@@ -204,6 +216,11 @@ class PagedWalk {
   Text previousKey_;
   SeenKeys seen_;
   int freshOnPage_ = 0;
+  int emptyInARow_ = 0;
+  // The request of the page being read, and those of the pages moved on from (at most
+  // `cap` of them).
+  Text current_;
+  std::unordered_set<Text> visited_;
 };
 
 // ---- delivering ----------------------------------------------------------------------

@@ -138,7 +138,7 @@ TEST_F(Shop1688, EveryAddressFormListsFromTheFirstPage) {
   }
 }
 
-TEST_F(Shop1688, AShopListEndsWithoutAnEnabledNextLinkOrANewOffer) {
+TEST_F(Shop1688, AShopListGoesOnUntilItsNextLinkIsDisabled) {
   state->autoDownloadAllowed = false;
   auto pageOf = [](const std::string& offer, int number, const std::string& tail) {
     return ToGbk(FromUtf8("<html><title>第" + std::to_string(number) +
@@ -146,24 +146,32 @@ TEST_F(Shop1688, AShopListEndsWithoutAnEnabledNextLinkOrANewOffer) {
                           "<div class=\"image\"><a href=\"http://detail.1688.com/offer/" + offer + ".html\" title=\"货品" +
                           offer + "\"></a></div><div class=\"common-tips\"></div>" + tail + "</html>"));
   };
+  const std::string linked = "<a class=\"next\" href=\"#\">下一页</a>";
   struct Case {
     std::string shop;
-    std::string tail;
-    bool newOffers;
+    std::string tail;                 // the paging part of every page
+    std::vector<std::string> offers;  // the offer of each page served; the page after them is missing
     size_t requests;
     int albums;
   };
   const std::vector<Case> cases = {
-      {"shop5001", "<span class=\"next-disabled\">下一页</span>", true, 1, 1},
-      {"shop5002", "<span class=\"page-end\">共1页</span>", true, 1, 1},  // no next link at all
-      {"shop5003", "<a class=\"next\" href=\"#\">下一页</a>", true, 4, 3},  // page 4 is missing
-      {"shop5004", "<a class=\"next\" href=\"#\">下一页</a>", false, 2, 1},  // page 2 repeats page 1
+      {"shop5001", "<span class=\"next-disabled\">下一页</span>", {"1", "2", "3"}, 1, 1},
+      // However the next link is written, or with none at all, the list goes on; here up
+      // to the missing page, which shows no offer.
+      {"shop5002", "<span class=\"page-end\">共3页</span>", {"1", "2", "3"}, 4, 3},
+      {"shop5003", linked, {"1", "2", "3"}, 4, 3},
+      {"shop5005", "<a class=\"next J_page\" href=\"?pageNum=2\">下一页</a>", {"1", "2", "3"}, 4, 3},
+      {"shop5006", "<a href=\"?pageNum=2\" data-role=\"page\">下一页</a>", {"1", "2", "3"}, 4, 3},
+      // Page 2 only repeats page 1's offer: page 3 still brings its new one.
+      {"shop5004", linked, {"1", "1", "2"}, 4, 2},
+      // Pages that keep repeating the first one: three of them in a row end the list.
+      {"shop5007", linked, {"1", "1", "1", "1", "1", "1", "1", "1"}, 4, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shop);
     const std::string base = "http://" + c.shop + ".1688.com/page/offerlist.htm?&showType=window&pageNum=";
-    for (int number = 1; number <= 3; ++number)
-      web.Get(base + std::to_string(number), pageOf(c.newOffers ? std::to_string(number) : "1", number, c.tail));
+    for (size_t i = 0; i < c.offers.size(); ++i)
+      web.Get(base + std::to_string(i + 1), pageOf(c.offers[i], static_cast<int>(i) + 1, c.tail));
     web.ClearRequests();
     List(FromUtf8("http://" + c.shop + ".1688.com/"));
     EXPECT_EQ(web.RequestsTo(base).size(), c.requests);
@@ -187,6 +195,7 @@ TEST_F(Shop1688, TheCommandLineListsAShopAndDownloadsAnOffer) {
     EXPECT_NE(list.out.find(row), std::string::npos) << row << "\n" << list.out;
   EXPECT_EQ(list.out.find("0004\t"), std::string::npos) << list.out;
   EXPECT_NE(list.err.find("SiteIndex 11:"), std::string::npos) << list.err;
+  // The first page links on with "class=\"next J_page\"", the second shows it disabled.
   EXPECT_EQ(Urls(kShopList), (std::vector<std::string>{kShopList + "1", kShopList + "2"}));
 
   web.ClearRequests();

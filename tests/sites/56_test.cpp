@@ -67,8 +67,9 @@ TEST_F(Site56, DownloadsAlbumsWithTheReferersOfTheirPages) {
     EXPECT_EQ(requests[0].Header("Referer"), p.referer) << p.saved.address;
   }
   EXPECT_EQ(Urls(kAlbumPage), (std::vector<std::string>{kAlbumPage + "1", kAlbumPage + "2"}));
-  // "宠物" shows its picture again on page 2, still linking on: page 2 is its last.
-  EXPECT_EQ(Urls(kPetsPage), (std::vector<std::string>{kPetsPage + "1", kPetsPage + "2"}));
+  // "宠物" shows its picture again on page 2, still linking on: page 3 is read, and as it
+  // repeats page 2 word for word, it is the last.
+  EXPECT_EQ(Urls(kPetsPage), (std::vector<std::string>{kPetsPage + "1", kPetsPage + "2", kPetsPage + "3"}));
   ASSERT_EQ(ui.summaries.size(), 2u);
   EXPECT_EQ(ui.summaries[0].queued, 3);
   EXPECT_EQ(ui.summaries[1].queued, 1);

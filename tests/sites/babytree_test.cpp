@@ -67,8 +67,8 @@ TEST_F(Babytree, DownloadsTheNewerJsonPagesAtFullSize) {
   List(u"http://home.babytree.com/77889900");
   ASSERT_EQ(state->albums.Count(), 3);
   DownloadAlbums({0, 1});
-  // "满月": two pages, then an empty one. "百天": page 2 repeats page 1's pictures, which
-  // ends the album there.
+  // "满月": two pages, then an empty one. "百天": pages 2 and 3 repeat page 1's pictures in
+  // new wrapping, page 4 repeats page 3 word for word, which ends the album there.
   ExpectSaved({{"小树妈妈/满月/第一声啼哭.jpg", "http://pic01.babytreeimg.com/foto3/thumbs/2013/0101/a5001_nb.jpg"},
                {"小树妈妈/满月/小脚丫.jpg", "http://pic02.babytreeimg.com/2013/0101/photos/a5002_b.jpg"},
                {"小树妈妈/满月/睡着了.jpg", "http://pic01.babytreeimg.com/2013/0102/photos/a5003_b.png"},
@@ -79,7 +79,8 @@ TEST_F(Babytree, DownloadsTheNewerJsonPagesAtFullSize) {
   const std::string data = kHome + "77889900/albumAjax/";
   EXPECT_EQ(Urls(data), (std::vector<std::string>{data + "3001?format=json&pg=1", data + "3001?format=json&pg=2",
                                                   data + "3001?format=json&pg=3", data + "3002?format=json&pg=1",
-                                                  data + "3002?format=json&pg=2"}));
+                                                  data + "3002?format=json&pg=2", data + "3002?format=json&pg=3",
+                                                  data + "3002?format=json&pg=4"}));
 }
 
 TEST(BabytreeAddresses, TheNewerThumbnailsBecomeFullSizeAddresses) {

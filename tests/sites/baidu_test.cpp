@@ -144,12 +144,12 @@ TEST_F(BaiduAlbumsSite, DownloadsAnAlbumOverTwoPhotoPagesAtFullSize) {
   EXPECT_TRUE(ui.questions.empty());
 }
 
-TEST_F(BaiduAlbumsSite, APageThatOnlyRepeatsEarlierPhotosEndsTheAlbum) {
+TEST_F(BaiduAlbumsSite, APageThatOnlyRepeatsEarlierPhotosIsReadPast) {
   List(u"http://xiangce.baidu.com/u/lanshan");
-  DownloadAlbums({2});  // 宠物 answers its next offset with the same two photos
+  DownloadAlbums({2});  // 宠物 answers its next offset with the same two photos, then a new one
   ASSERT_EQ(ui.summaries.size(), 1u);
-  EXPECT_EQ(ui.summaries[0].queued, 2);
-  EXPECT_EQ(OffsetsAsked("h8i9"), (std::vector<std::string>{"0", "2"}));
+  EXPECT_EQ(ui.summaries[0].queued, 3);
+  EXPECT_EQ(OffsetsAsked("h8i9"), (std::vector<std::string>{"0", "2", "4", "5"}));
 }
 
 TEST_F(BaiduAlbumsSite, AClosedAlbumAsksForVerificationOnceAndReadsTheSamePageAgain) {

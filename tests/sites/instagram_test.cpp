@@ -112,7 +112,7 @@ TEST_F(Instagram, TheProfileThenTheFeedPagedByTheLastMediaId) {
   }
 }
 
-TEST_F(Instagram, WithTheSettingOffAddressesStayAsFoundAndAPageOfNothingNewEndsTheFeed) {
+TEST_F(Instagram, WithTheSettingOffAddressesStayAsFoundAndTheFeedEndsWhereItLeadsBack) {
   work.Write("下载器扩展设置.ini", "[Instagram]\n图片获取方式=0\n");
   List(u"http://instagram.com/bob");
   DownloadAlbums({0});
@@ -124,8 +124,12 @@ TEST_F(Instagram, WithTheSettingOffAddressesStayAsFoundAndAPageOfNothingNewEndsT
   ExpectSaved(pictures, kCdnPicture);
   ASSERT_EQ(ui.summaries.size(), 1u);
   EXPECT_EQ(ui.summaries[0].queued, 4);
-  // The second feed page moved the last id (to b3) but brought only entries met before.
-  EXPECT_TRUE(web.RequestsTo("http://www.instagram.com/bob/media?max_id=b3_777").empty());
+  // The second feed page moved the last id (to b3) but brought only entries met before:
+  // the feed goes on after b3, whose page leads back to the page after b4, read before.
+  EXPECT_EQ(Urls("http://www.instagram.com/bob/media"),
+            (std::vector<std::string>{"http://www.instagram.com/bob/media?max_id=b2_777",
+                                      "http://www.instagram.com/bob/media?max_id=b4_777",
+                                      "http://www.instagram.com/bob/media?max_id=b3_777"}));
   EXPECT_TRUE(web.RequestsTo("http://photos-a.ak.instagram.com/").empty());
 }
 

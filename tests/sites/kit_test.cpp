@@ -133,7 +133,7 @@ TEST(KitPagedWalk, EndsOnARepeatedPageARepeatedKeyOrTheCap) {
   PagedWalk walk;
   EXPECT_EQ(walk.Page(), 0);
   EXPECT_TRUE(walk.Admit(u"page one"));
-  walk.NextPage();
+  EXPECT_TRUE(walk.NextPage());
   EXPECT_EQ(walk.Page(), 1);
   EXPECT_TRUE(walk.Admit(u"page two"));
   EXPECT_FALSE(walk.Admit(u"page two"));  // the site repeats its last page
@@ -151,22 +151,27 @@ TEST(KitPagedWalk, EndsOnARepeatedPageARepeatedKeyOrTheCap) {
   EXPECT_FALSE(capped.Admit(u"fourth, new but over the cap"));
 }
 
-TEST(KitPagedWalk, EndsWhenAPageBringsNothingNotSeenBefore) {
-  // Pages of picture ids as a site sends them: the third page answers past the end with
-  // page two's ids again (in a different wrapping, so its text differs).
-  const std::vector<std::vector<Text>> pages = {{u"1", u"2", u"2", u"3"}, {u"3", u"4"}, {u"4", u"3"}, {u"5"}};
+TEST(KitPagedWalk, GoesOnPastPagesWithNothingNewUntilThreeComeInARow) {
+  // Pages of picture ids as a site sends them: pages that bring nothing new (repeats of
+  // earlier ids, or no ids at all) in the middle of the list, then a new id again.
+  const std::vector<std::vector<Text>> pages = {{u"1", u"2", u"2", u"3"}, {u"3", u"2"}, {}, {u"4", u"3"},
+                                                {u"4"},                   {u"1"},         {}, {u"5"}};
   PagedWalk walk;
   std::vector<Text> delivered;
+  int read = 0;
   for (const auto& page : pages) {
     ASSERT_TRUE(walk.Admit(u"<page " + NumberText(walk.Page()) + u">"));
+    ++read;
     for (const Text& id : page)
       if (walk.Fresh(id)) delivered.push_back(id);
-    if (!walk.BroughtNew()) break;
-    walk.NextPage();
+    EXPECT_EQ(walk.BroughtNew(), read == 1 || read == 4) << read;
+    if (!walk.NextPage()) break;
   }
   EXPECT_EQ(delivered, (std::vector<Text>{u"1", u"2", u"3", u"4"}));  // nothing twice
-  EXPECT_EQ(walk.Page(), 2);  // the fourth page was never read
-  EXPECT_FALSE(walk.BroughtNew());
+  // Two empty pages after the first, then a new id: the count starts again; pages 5-7
+  // bring nothing new, so the eighth is never read.
+  EXPECT_EQ(read, 7);
+  EXPECT_EQ(walk.Page(), 6);
 
   SeenKeys seen;  // two sources of one listing
   EXPECT_TRUE(seen.Add(u"album-a"));
@@ -262,10 +267,117 @@ TEST_F(KitWeb, AWalkOverARepeatingSiteEnds) {
   while (walk.Fetch(session, u"http://pages.example.com/list?page=" + NumberText(walk.Page() + 1), text,
                     net::DM_UTF8)) {
     ++read;
-    walk.NextPage();
+    if (!walk.NextPage()) break;
   }
   EXPECT_EQ(read, 1);
   EXPECT_EQ(web.Requests().size(), 2u);
+}
+
+// The walk's rule over sites of every shape: pages that list ids and link to a next page
+// ("<next>" empty: the reader's own end rule says this is the last page).
+TEST_F(KitWeb, AWalkEndsOnlyByItsRules) {
+  struct Page {
+    const char* address;  // under http://walk.example.com/
+    const char* ids;
+    const char* next;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Page> site;          // the walk starts at the first page
+    std::vector<std::string> read;   // the pages asked for, in order
+    std::vector<Text> delivered;
+  };
+  const std::vector<Case> cases = {
+      {"own end rule: the last page links nowhere",
+       {{"a", "1 2", "b"}, {"b", "3", ""}, {"c", "4", ""}},
+       {"a", "b"},
+       {u"1", u"2", u"3"}},
+      {"past pages with nothing new (repeats, none at all) to new ones",
+       {{"a", "1 2", "b"}, {"b", "2 1", "c"}, {"c", "", "d"}, {"d", "3 1", ""}},
+       {"a", "b", "c", "d"},
+       {u"1", u"2", u"3"}},
+      {"a page whose text repeats the page before",
+       {{"a", "1", "b"}, {"b", "2", "b2"}, {"b2", "2", "b2"}},
+       {"a", "b", "b2"},
+       {u"1", u"2"}},
+      {"a next link back to a page visited before",
+       {{"a", "1", "b"}, {"b", "2", "c"}, {"c", "3", "a"}},
+       {"a", "b", "c"},
+       {u"1", u"2", u"3"}},
+      {"a next link to the page itself",
+       {{"a", "1", "b"}, {"b", "2", "b"}},
+       {"a", "b"},
+       {u"1", u"2"}},
+      {"three pages in a row with nothing new",
+       {{"a", "1", "b"}, {"b", "1", "c"}, {"c", "", "d"}, {"d", "1", "e"}, {"e", "5", ""}},
+       {"a", "b", "c", "d"},
+       {u"1"}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    // Each case on a host of its own.
+    const std::string host = "http://walk" + std::to_string(i) + ".example.com/";
+    for (const Page& p : c.site)
+      web.Get(host + p.address, std::string("<ids> ") + p.ids + " </ids><next>" + p.next + "</next>");
+
+    PageSession session;
+    PagedWalk walk;
+    std::vector<Text> delivered;
+    Text address = FromUtf8(host + c.site[0].address);
+    Text text;
+    while (walk.Fetch(session, address, text, net::DM_UTF8)) {
+      Cutter cut(text);
+      VisitSegments(cut.Take(u"<ids>", u"</ids>"), u" ", [&](TextView id) {
+        if (!id.empty() && walk.Fresh(id)) delivered.emplace_back(id);
+        return true;
+      });
+      const Text next = cut.Take(u"<next>", u"</next>");
+      if (next.empty() || !walk.NextPage()) break;
+      address = FromUtf8(host) + next;
+    }
+    std::vector<std::string> read;
+    for (const auto& request : web.RequestsTo(host)) read.push_back(request.url.substr(host.size()));
+    EXPECT_EQ(read, c.read);
+    EXPECT_EQ(delivered, c.delivered);
+  }
+}
+
+// Asking for the page being read once more (after a login, say) is no revisit; calls to
+// one address with different bodies are different pages, the same body again is not.
+TEST_F(KitWeb, ARetryOrAnotherBodyIsNoRevisit) {
+  test::FakeReply closed, open;
+  closed.body = "<p>closed</p>";
+  open.body = "<p>1</p>";
+  web.AddInTurn("GET", "http://walk.example.com/album", {closed, open});
+  PageSession session;
+  PagedWalk walk;
+  Text text;
+  ASSERT_TRUE(walk.Fetch(session, u"http://walk.example.com/album", text, net::DM_UTF8));
+  ASSERT_TRUE(walk.Fetch(session, u"http://walk.example.com/album", text, net::DM_UTF8));
+  EXPECT_EQ(text, u"<p>1</p>");
+
+  web.AddForBody("POST", "http://walk.example.com/call", "before=2", [] {
+    test::FakeReply r;
+    r.body = "posts 3 4";
+    return r;
+  }());
+  web.AddForBody("POST", "http://walk.example.com/call", "before=9", [] {
+    test::FakeReply r;
+    r.body = "posts 7 8";
+    return r;
+  }());
+  PagedWalk calls;
+  session.Request().verb = u"POST";
+  for (const char* body : {"before=9", "before=2"}) {
+    session.Request().body = body;
+    EXPECT_TRUE(calls.Fetch(session, u"http://walk.example.com/call", text, net::DM_UTF8)) << body;
+    ASSERT_TRUE(calls.Fresh(text));
+    ASSERT_TRUE(calls.NextPage());
+  }
+  web.ClearRequests();
+  EXPECT_FALSE(calls.Fetch(session, u"http://walk.example.com/call", text, net::DM_UTF8));
+  EXPECT_TRUE(web.Requests().empty());  // not asked for at all
 }
 
 // A reader with a minimum text length judges a compressed reply by the text it inflates

@@ -37,8 +37,8 @@ struct Continuation {
 };
 const std::vector<Continuation> kContinuations = {
     {"lanshan", "1400000100000", "archive-2.js"}, {"lanshan", "1400000010000", "archive-3.js"},
-    {"again", "1400000100000", "again-2.js"},     {"ahead", "1400000100000", "ahead-2.js"},
-    {"ahead", "1400000900000", "ahead-3.js"},
+    {"again", "1400000100000", "again-2.js"},     {"again", "1400000080000", "again-3.js"},
+    {"ahead", "1400000100000", "ahead-2.js"},     {"ahead", "1400000900000", "ahead-3.js"},
 };
 
 std::string CallAddress(const std::string& blog) { return "http://" + blog + ".lofter.com" + kCallPath; }
@@ -165,14 +165,16 @@ TEST_F(LofterSite, ThePicturesOfAPostAreTheImagesOfItsText) {
   EXPECT_EQ(queued, (std::vector<int>{2, 1}));
 }
 
-TEST_F(LofterSite, TheWalkEndsWhenAnAnswerBringsNothingNewOrTheTimeDoesNotGoBack) {
+TEST_F(LofterSite, TheWalkGoesOnPastAnAnswerOfNothingNewAndEndsWhenTheTimeDoesNotGoBack) {
   struct Case {
     const char* blog;
     std::vector<Text> names;
     std::vector<std::string> laterTimes;  // of the calls after the first
   };
   const std::vector<Case> cases = {
-      {"again", {u"甲", u"乙"}, {"1400000100000"}},  // the same posts in new wrapping
+      // The same posts in new wrapping, dated earlier: the next call brings a new post, the
+      // one after it the first answer again, whose time lies ahead.
+      {"again", {u"甲", u"乙", u"丙"}, {"1400000100000", "1400000080000", "1400000070000"}},
       {"same", {u"甲", u"乙"}, {"1400000100000"}},   // the same answer to every call
       {"ahead", {u"甲", u"乙"}, {"1400000100000"}},  // the next time lies after the one asked for
   };
@@ -187,7 +189,8 @@ TEST_F(LofterSite, TheWalkEndsWhenAnAnswerBringsNothingNewOrTheTimeDoesNotGoBack
     const std::vector<std::string> times = CallTimes(c.blog);
     ASSERT_EQ(times.size(), c.laterTimes.size() + 1);
     EXPECT_EQ(std::vector<std::string>(times.begin() + 1, times.end()), c.laterTimes);
-    EXPECT_EQ(ui.messages, (std::vector<Text>{u"LOFTER文章列表读取完毕，共2篇文章，每篇文章是一个相册"}));
+    EXPECT_EQ(ui.messages, (std::vector<Text>{u"LOFTER文章列表读取完毕，共" + NumberText(c.names.size()) +
+                                               u"篇文章，每篇文章是一个相册"}));
   }
 }
 

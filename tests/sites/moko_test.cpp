@@ -55,12 +55,12 @@ TEST_F(Moko, ListsThePostsOfEveryCategoryPageByPage) {
     EXPECT_EQ(albums[i].remarks, 0) << i;
   }
   // The category linked twice is read once; the links before the category box and in the
-  // side box after it are not categories. Page 3 of "人像" brings no new post though it
-  // links on: it ends that category, and the next one is read.
+  // side box after it are not categories. Page 3 of "人像" brings no new post, but links
+  // on; page 4 repeats page 3 word for word: it ends that category, and the next one is read.
   EXPECT_EQ(Urls("http://www.moko.cc/"),
             (std::vector<std::string>{kLanlan + "list.html", kLanlan + "category/101/1.html",
                                       kLanlan + "category/101/2.html", kLanlan + "category/101/3.html",
-                                      kLanlan + "category/102/1.html"}));
+                                      kLanlan + "category/101/4.html", kLanlan + "category/102/1.html"}));
   for (const auto& request : web.Requests()) EXPECT_EQ(request.Header("Accept-Encoding"), "gzip, deflate");
 }
 
@@ -72,7 +72,7 @@ TEST_F(Moko, TheAddressNamesAUserOrOneCategory) {
   };
   const std::vector<std::string> everything = {kLanlan + "list.html", kLanlan + "category/101/1.html",
                                                kLanlan + "category/101/2.html", kLanlan + "category/101/3.html",
-                                               kLanlan + "category/102/1.html"};
+                                               kLanlan + "category/101/4.html", kLanlan + "category/102/1.html"};
   const std::vector<Case> cases = {
       {u"http://www.moko.cc/lanlan", everything, 4},
       {u"http://moko.cc/lanlan?from=search#top", everything, 4},
@@ -88,6 +88,38 @@ TEST_F(Moko, TheAddressNamesAUserOrOneCategory) {
     EXPECT_EQ(Urls(""), c.requests);
     EXPECT_EQ(state->albums.Count(), c.albums);
     EXPECT_EQ(state->ownerFolder, u"蓝蓝/");
+  }
+}
+
+// Numbered category pages (so no two read alike) that bring no new post but link on: the
+// category is read past them to later new posts, and three of them in a row end it.
+TEST_F(Moko, CategoryPagesOfNothingNewAreReadPastUntilThreeComeInARow) {
+  auto page = [](size_t number, const std::string& post, bool last) {
+    return "<html><head><title>翻页's MOKO!美空</title></head><body><!-- " + std::to_string(number) +
+           " --><div class=\"show\"><p class=\"mC\">1</p><a title=\"作品" + post + "\" href=\"/post/" + post +
+           ".html\"><img src2=\"http://img.moko.cc/cover/" + post + ".jpg\"/></a></div>" +
+           (last ? "" : "<a href=\"#\" class=\"b bC\">&gt;</a>") + "</body></html>";
+  };
+  struct Case {
+    std::string category;
+    std::vector<std::string> posts;  // one a page; the last page served does not link on
+    size_t read;                     // pages asked for
+    int albums;
+  };
+  const std::vector<Case> cases = {
+      {"301", {"3011", "3011", "3012"}, 3, 2},                          // page 3 brings a new post
+      {"302", {"3021", "3021", "3021", "3021", "3021", "3022"}, 4, 1},  // pages 2-4 bring none: no page 5
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.category);
+    const std::string category = "http://www.moko.cc/post/zz/category/" + c.category + "/";
+    for (size_t i = 0; i < c.posts.size(); ++i)
+      web.Get(category + std::to_string(i + 1) + ".html", page(i + 1, c.posts[i], i + 1 == c.posts.size()));
+    web.ClearRequests();
+    List(FromUtf8(category + "1.html"));
+    EXPECT_EQ(state->albums.Count(), c.albums);
+    EXPECT_EQ(Urls(category).size(), c.read);
+    EXPECT_EQ(state->ownerFolder, u"翻页/");
   }
 }
 

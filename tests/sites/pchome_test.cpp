@@ -71,10 +71,12 @@ TEST_F(Pchome, DownloadsAlbumsAsFullSizePicturesFromTheirPages) {
   EXPECT_EQ(Urls("http://photo.pchome.com.tw/lanlan/001*"),
             (std::vector<std::string>{"http://photo.pchome.com.tw/lanlan/001*1",
                                       "http://photo.pchome.com.tw/lanlan/001*2"}));
-  // "設計包" shows its picture again on page 2, still linking on: page 2 is its last.
+  // "設計包" shows its picture again on page 2, still linking on: page 3 is read, and as it
+  // repeats page 2 word for word, it is the last.
   EXPECT_EQ(Urls("http://photo.pchome.com.tw/lanlan/002*"),
             (std::vector<std::string>{"http://photo.pchome.com.tw/lanlan/002*1",
-                                      "http://photo.pchome.com.tw/lanlan/002*2"}));
+                                      "http://photo.pchome.com.tw/lanlan/002*2",
+                                      "http://photo.pchome.com.tw/lanlan/002*3"}));
 }
 
 TEST_F(Pchome, TheUserNameIsThePathPartAfterTheHost) {

@@ -17,7 +17,7 @@ using test::ReadFile;
 const std::string kPicture = test::JpegBody('p');
 const std::string kZhangsan = "http://dp.pconline.com.cn/zhangsan/myphoto_p";
 const std::vector<std::string> kZhangsanPages = {kZhangsan + "1_n15.html", kZhangsan + "2_n15.html",
-                                                 kZhangsan + "3_n15.html"};
+                                                 kZhangsan + "3_n15.html", kZhangsan + "4_n15.html"};
 
 struct Pconline : test::SiteTest {
   void SetUp() override {
@@ -52,7 +52,8 @@ TEST_F(Pconline, ListsTheAlbumsPageByPage) {
     EXPECT_EQ(albums[i].count, -1) << i;
     EXPECT_EQ(albums[i].remarks, 0) << i;
   }
-  // Page 3 brings only page 2's album again: the walk ends there, next-page link or not.
+  // Page 3 brings only page 2's album again, but links on; page 4 repeats page 3 word for
+  // word, which ends the walk.
   EXPECT_EQ(Urls(""), kZhangsanPages);
 }
 

@@ -68,12 +68,13 @@ TEST_F(Poco, DownloadsAlbumPagesAsFullSizePictures) {
       {"蓝色海洋/夏天/蝉.jpg", pictures + "xia1.jpg"},
   });
   // "春游" ends at its page without a next link. "夏天" links to a next page for ever, but
-  // its second page brings only the first page's picture: the album ends there.
+  // its later pages bring only the first page's picture, each word for word as the one
+  // before: the album ends at its third page.
   struct Pages {
     std::string hash;
     std::vector<size_t> requests;  // of pages 1, 2, ...
   };
-  for (const Pages& p : {Pages{"a1b2c3", {1, 1, 0}}, Pages{"m3n4o5", {1, 1, 0}}})
+  for (const Pages& p : {Pages{"a1b2c3", {1, 1, 0}}, Pages{"m3n4o5", {1, 1, 1, 0}}})
     for (size_t page = 0; page < p.requests.size(); ++page)
       EXPECT_EQ(web.RequestsTo(kAlbumPages + p.hash + "&do=Plist&p=" + std::to_string(page + 1)).size(),
                 p.requests[page])
@@ -104,6 +105,67 @@ TEST_F(Poco, ListsAndDownloadsTheActivityWorksOfAHomePage) {
       {"蓝色海洋/街拍/街拍.jpg", "http://img3.poco.cn/act/9002/s_1.jpg"},
       {"蓝色海洋/街拍/街拍(1).jpg", "http://img3.poco.cn/act/9002/s_2.jpg"},
   });
+}
+
+// Numbered pages (so no two read alike) that bring nothing new but link on: album lists,
+// activity lists and album pages read past them to later new entries, and three of them
+// in a row end the walk.
+TEST_F(Poco, PagesOfNothingNewAreReadPastUntilThreeComeInARow) {
+  const std::string more = "<div class=\"page\"><a href=\"#\" title=\"下一页\">下一页</a></div>";
+  auto page = [&](size_t number, const std::string& body, bool last) {
+    return ToGbk(FromUtf8("<html><script>var pageInfo = {userName:'翻页'};</script><!-- " + std::to_string(number) +
+                          " -->" + body + (last ? "" : more) + "</html>"));
+  };
+  struct Case {
+    std::string user;
+    std::vector<std::string> entries;  // the entry of each page; the last page served does not link on
+    size_t read;                       // pages asked for
+    int delivered;
+  };
+  const std::vector<Case> cases = {
+      {"551", {"1", "1", "2"}, 3, 2},              // page 2 brings nothing new, page 3 a new entry
+      {"552", {"1", "1", "1", "1", "1", "2"}, 4, 1},  // pages 2-4 bring nothing new: no page 5
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    const std::string albums = "http://my.poco.cn/album/album_show_all.htx&user_id=" + c.user + "&p=";
+    const std::string acts = "http://my.poco.cn/act/act_list.htx&user_id=" + c.user + "&act_type_id=0&p=";
+    const std::string photos =
+        "http://my.poco.cn/album/album_show_photo_list.php?user_id=" + c.user + "&set_hash=h1&do=Plist&p=";
+    for (size_t i = 0; i < c.entries.size(); ++i) {
+      const std::string& e = c.entries[i];
+      const bool last = i + 1 == c.entries.size();
+      const std::string n = std::to_string(i + 1);
+      web.Get(albums + n, page(i + 1,
+                               "<div class=\"img_box\"><a onclick=\"return show_album('open', 'h" + e +
+                                   "');\"><img src=\"http://img1.poco.cn/cover/h" + e + ".jpg\" title=\"相册" + e +
+                                   "\" /></a></div>",
+                               last));
+      web.Get(acts + n, page(i + 1,
+                             "<div class=\"title\"><a href=\"http://my.poco.cn/act/act_detail.htx&id=" + e +
+                                 "\">作品" + e + "</a></div>",
+                             last));
+      web.Get(photos + n, page(i + 1,
+                               "<div class=\"img_box\"><img src=\"http://img2.poco.cn/p/" + e +
+                                   "_165.jpg\" title=\"图" + e + "\" /></div>",
+                               last));
+    }
+    web.ClearRequests();
+    List(FromUtf8("http://my.poco.cn/album/album_show_all.htx&user_id=" + c.user));
+    EXPECT_EQ(state->albums.Count(), c.delivered);
+    EXPECT_EQ(Urls(albums).size(), c.read);
+
+    ui.summaries.clear();
+    DownloadAlbums({0});  // "相册1", hash h1
+    ASSERT_EQ(ui.summaries.size(), 1u);
+    EXPECT_EQ(ui.summaries[0].queued, c.delivered);
+    EXPECT_EQ(Urls(photos).size(), c.read);
+
+    List(FromUtf8("http://my.poco.cn/act/act_list.htx&user_id=" + c.user + "&act_type_id=0"));
+    EXPECT_EQ(state->listType, 1);
+    EXPECT_EQ(state->albums.Count(), c.delivered);
+    EXPECT_EQ(Urls(acts).size(), c.read);
+  }
 }
 
 TEST_F(Poco, TheAddressChoosesAlbumsOrActivitiesAndTheirKey) {

@@ -199,9 +199,10 @@ TEST_F(QqGroup, DownloadsTwoAlbumsWithTheConfiguredNames) {
   }
 }
 
-// A service that answers past the end with earlier photos again (in a page of its own,
-// so the text differs) ends the album there: nothing is queued twice, nothing loops.
-TEST_F(QqGroup, APhotoPageOfOnlyEarlierPhotosEndsTheAlbum) {
+// A service that answers with earlier photos again (in a page of its own, so the text
+// differs): such a page is read past, and a later page's new photo is queued; three such
+// pages in a row end the album. Nothing is queued twice, nothing loops.
+TEST_F(QqGroup, PhotoPagesOfOnlyEarlierPhotosAreReadPastUntilThreeComeInARow) {
   LogIn();
   List(u"778899");
   ST_PERLISTRECORD graduation;
@@ -209,15 +210,16 @@ TEST_F(QqGroup, APhotoPageOfOnlyEarlierPhotosEndsTheAlbum) {
   test::QueryRelay relay(web.Port(), {"t"});
   net::SetProxy(relay.ProxyAddress());
   const std::string page = kPhotoList + ToUtf8(graduation.listAddress) + "&t=0&start=";
-  web.Get(page + "0&num=500", GraduationPage(1, 3));
-  web.Get(page + "500&num=500", GraduationPage(2, 3));
-  web.Get(page + "1000&num=500", GraduationPage(4, 4));
+  const std::vector<std::pair<int, int>> pages = {{1, 3}, {2, 3}, {4, 4}, {1, 2}, {3, 4}, {1, 1}, {5, 5}};
+  for (size_t i = 0; i < pages.size(); ++i)
+    web.Get(page + std::to_string(i * 500) + "&num=500", GraduationPage(pages[i].first, pages[i].second));
   DownloadAlbums({1});
 
   ASSERT_EQ(ui.summaries.size(), 1u);
-  EXPECT_EQ(ui.summaries[0].queued, 3);
-  EXPECT_EQ(ui.summaries[0].saved, 3);
-  EXPECT_EQ(Urls(page + "1000").size(), 0u);
+  EXPECT_EQ(ui.summaries[0].queued, 4);
+  EXPECT_EQ(ui.summaries[0].saved, 4);
+  EXPECT_EQ(Urls(page + "2500").size(), 1u);
+  EXPECT_EQ(Urls(page + "3000").size(), 0u);
 }
 
 }  // namespace

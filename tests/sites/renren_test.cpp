@@ -69,10 +69,12 @@ TEST_F(Renren, TheAddressChoosesTheReaderAndFindsTheNumber) {
        {kPhotos + "200003/albumlist/v7?showAll=1", kPhotos + "200003/album/relatives?curpage=1",
         kPhotos + "200003/ajax?__view=async-html&offset=0&limit=500"},
        2},
-      // The next classic answer shows the first page's album again: nothing new ends the list.
+      // Every later classic answer shows the first page's album again: the first of them is
+      // read past, the second, word for word the same, ends the list.
       {u"http://www.renren.com/200004",
        {kPhotos + "200004/albumlist/v7?showAll=1", kPhotos + "200004/album/relatives?curpage=1",
-        kPhotos + "200004/album/relatives/ajax?offset=40&limit=40"},
+        kPhotos + "200004/album/relatives/ajax?offset=40&limit=40",
+        kPhotos + "200004/album/relatives/ajax?offset=80&limit=40"},
        1},
       {u"http://page.renren.com/campus",
        {"http://page.renren.com/campus", "http://page.renren.com/600001/album?curpage=0",
@@ -212,10 +214,12 @@ TEST_F(Renren, DownloadsEveryAlbumThroughTheReaderThatFindsItsPhotos) {
                {"林小雨/重复/2.jpg", v7 + "c2.jpg"}},
               kPicture);
   ExpectPictureRequests({v7 + "a1.jpg", v7 + "a4.jpg"}, "http://photo.renren.com/photo/200001/album-300001/");
-  // "重复" shows its first photos again on page 2: that page ends it.
+  // "重复" shows its first photos again on every later page: page 2 is read past, page 3,
+  // word for word as page 2, ends it.
   EXPECT_EQ(Urls(kPhotos + "200001/album-300003/bypage/"),
             (std::vector<std::string>{kPhotos + "200001/album-300003/bypage/ajax/v7?page=1&pageSize=40",
-                                      kPhotos + "200001/album-300003/bypage/ajax/v7?page=2&pageSize=40"}));
+                                      kPhotos + "200001/album-300003/bypage/ajax/v7?page=2&pageSize=40",
+                                      kPhotos + "200001/album-300003/bypage/ajax/v7?page=3&pageSize=40"}));
 
   // The paged reader: the album takes the name its page shows; a full-size address is
   // kept, the others are looked up on the photo's page (one that cannot tell keeps the
@@ -277,16 +281,18 @@ TEST_F(Renren, ASingleClassicAlbumIsReadByTheOlderReadersWhenTheV7PagesHaveNothi
   EXPECT_EQ(ReadFile(save.path() / "王大山/毕业旅行/毕业旅行.jpg"), kPicture);
 }
 
-TEST_F(Renren, ThePagedReaderEndsAtAnAnswerThatBringsNothingNewAndKeepsNamesThePageCannotGive) {
+TEST_F(Renren, ThePagedReaderEndsAtARepeatedAnswerAndKeepsNamesThePageCannotGive) {
   List(u"http://www.renren.com/200003");
   ASSERT_EQ(state->albums.Count(), 2);
   DownloadAlbums({0, 1});
-  // The second answer of "春" shows the first one's photos again, in new wrapping: it is
-  // the last asked for, and each photo is queued once.
+  // Every later answer of "春" shows the first one's photos again, in new wrapping: the
+  // second is read past, the third, word for word as the second, is the last asked for;
+  // each photo is queued once.
   EXPECT_EQ(Queued(), (std::vector<int>{2, 1}));
   EXPECT_EQ(Urls(kPhotos + "200003/album-500001/bypage/ajax?"),
             (std::vector<std::string>{kPhotos + "200003/album-500001/bypage/ajax?curPage=0&pagenum=65535",
-                                      kPhotos + "200003/album-500001/bypage/ajax?curPage=1&pagenum=65535"}));
+                                      kPhotos + "200003/album-500001/bypage/ajax?curPage=1&pagenum=65535",
+                                      kPhotos + "200003/album-500001/bypage/ajax?curPage=2&pagenum=65535"}));
   // An empty name ("春") or one of 300 characters ("夏") on the album's page is no name:
   // the listed names stay, and so name the folders and the photos without a title.
   const std::vector<Text> listed = {u"春", u"夏"};

@@ -51,11 +51,12 @@ TEST_F(RenrenZhan, ListsThePostsOfASiteMonthByMonth) {
   // The post without a title gives no row.
   ExpectPosts({{u"火锅", u"1001"}, {u"饺子", u"1003"}, {u"汤圆", u"1004"}});
   // Months as the archive's time control lists them, each once; a month ends at a page
-  // without posts, or at one that brings no post not listed before.
+  // without posts, or at a page word for word as the one before (February's pages after
+  // its first bring no post not listed before, and are read past until then).
   EXPECT_EQ(Urls(kZhan + "archive"),
             (std::vector<std::string>{kZhan + "archive?site_id=880001", kByTime + "201203&page=0",
                                       kByTime + "201203&page=1", kByTime + "201203&page=2", kByTime + "201202&page=0",
-                                      kByTime + "201202&page=1"}));
+                                      kByTime + "201202&page=1", kByTime + "201202&page=2"}));
   for (const auto& request : web.Requests()) EXPECT_EQ(request.Header("Accept-Encoding"), "gzip, deflate");
 
   // A site the service does not know: no posts, and the zhan message.

@@ -91,18 +91,66 @@ TEST_F(SinaBlog, DownloadsTheCategoriesPageByPage) {
   EXPECT_EQ(ui.LastStatus1(), u"下载完毕");
 }
 
-// "人物" as a site that numbers every page it shows but shows the same photos on each:
-// the texts differ, the photos do not, and the second page ends the album.
-TEST_F(SinaBlog, APhotoPageOfOnlyEarlierPhotosEndsTheCategory) {
-  const std::string people = ReadFile(test::SiteData("sinablog") / "people.html");
-  for (int page = 1; page <= 3; ++page)
-    web.Get(kPhotoPages + "2/page" + std::to_string(page), "<!-- page " + std::to_string(page) + " -->" + people);
+// "人物" as a site that numbers every page it shows (so no two pages read alike): a page
+// of only earlier photos does not end the category while it links on, and the page after
+// it is read; three such pages in a row end it.
+TEST_F(SinaBlog, PhotoPagesOfOnlyEarlierPhotosAreReadPastUntilThreeComeInARow) {
+  const std::string people = ReadFile(test::SiteData("sinablog") / "people.html");       // 2 photos, links on
+  const std::string last = ReadFile(test::SiteData("sinablog") / "landscape-2.html");    // 2 others, the last page
+  struct Case {
+    const char* name;
+    std::vector<std::string> pages;
+    int queued;
+    size_t read;  // pages asked for
+  };
+  const std::vector<Case> cases = {
+      {"new photos after a page of earlier ones", {people, people, last}, 4, 3},
+      {"earlier photos on every page", std::vector<std::string>(8, people), 2, 4},
+  };
   List(u"http://blog.sina.com.cn/lanshan");
-  DownloadAlbums({1});
-  ASSERT_EQ(ui.summaries.size(), 1u);
-  EXPECT_EQ(ui.summaries[0].queued, 2);
-  EXPECT_EQ(web.RequestsTo(kPhotoPages + "2/page2").size(), 1u);
-  EXPECT_EQ(web.RequestsTo(kPhotoPages + "2/page3").size(), 0u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (size_t i = 0; i < c.pages.size(); ++i)
+      web.Get(kPhotoPages + "2/page" + std::to_string(i + 1), "<!-- page " + std::to_string(i + 1) + " -->" + c.pages[i]);
+    web.ClearRequests();
+    ui.summaries.clear();
+    DownloadAlbums({1});
+    ASSERT_EQ(ui.summaries.size(), 1u);
+    EXPECT_EQ(ui.summaries[0].queued, c.queued);
+    EXPECT_EQ(web.RequestsTo(kPhotoPages + "2/page").size(), c.read);
+  }
+}
+
+// The article list the same way: a page of only earlier articles that links on is read
+// past; three such pages in a row end the list.
+TEST_F(SinaBlog, ArticlePagesOfOnlyEarlierArticlesAreReadPastUntilThreeComeInARow) {
+  auto listPage = [](size_t number, const std::string& article, bool last) {
+    return "<html><head><title>博文_蓝山_新浪博客</title></head><body><!-- " + std::to_string(number) +
+           " --><span class=\"atc_title\"><a title=\"文章" + article + "\" href=\"http://blog.sina.com.cn/s/blog_" +
+           article + ".html\">文章" + article + "</a></span>" + (last ? "" : "<a href=\"#\">下一页</a>") +
+           "</body></html>";
+  };
+  struct Case {
+    std::string list;
+    std::vector<std::string> articles;  // one a page; the last page served does not link on
+    int albums;
+    size_t read;
+  };
+  const std::vector<Case> cases = {
+      {"24680", {"a1", "a1", "a2"}, 2, 3},
+      {"24681", {"a1", "a1", "a1", "a1", "a1", "a1", "a2"}, 1, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    const std::string base = "http://blog.sina.com.cn/s/articlelist_" + c.list + "_0_";
+    for (size_t i = 0; i < c.articles.size(); ++i)
+      web.Get(base + std::to_string(i + 1) + ".html", listPage(i + 1, c.articles[i], i + 1 == c.articles.size()));
+    web.ClearRequests();
+    List(FromUtf8(base + "1.html"));
+    EXPECT_EQ(state->listType, 1);
+    EXPECT_EQ(state->albums.Count(), c.albums);
+    EXPECT_EQ(web.RequestsTo(base).size(), c.read);
+  }
 }
 
 TEST_F(SinaBlog, ListsTheArticlesOverTwoPagesAndBothLayouts) {

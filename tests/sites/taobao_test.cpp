@@ -215,7 +215,7 @@ TEST_F(Taobao, EveryAddressFormListsFromTheFirstPage) {
   }
 }
 
-TEST_F(Taobao, AListEndsAtItsLastPageOrWhenAPageBringsNoNewProduct) {
+TEST_F(Taobao, AListEndsAtItsLastPageAndGoesOnPastAPageOfNothingNew) {
   state->autoDownloadAllowed = false;
   // One product a page, in a shop whose pages end as the tail says.
   auto pageOf = [](const std::string& product, int number, const std::string& tail) {
@@ -223,27 +223,31 @@ TEST_F(Taobao, AListEndsAtItsLastPageOrWhenAPageBringsNoNewProduct) {
                           "排序：<dl class=\"item\"><a href=\"//item.taobao.com/item.htm?id=" + product +
                           "\"></a><a class=\"item-name\" href=\"#\">宝贝" + product + "</a></dl>" + tail + "</html>"));
   };
+  const std::string linked = "<a href=\"#\">下一页</a>";
   struct Case {
     std::string shop;
     std::string tail;
-    bool newProducts;  // whether every page brings another product
-    size_t requests;   // pages asked for
+    std::vector<std::string> products;  // the product of each page served; the page after them is missing
+    size_t requests;                    // pages asked for
     int albums;
   };
   const std::vector<Case> cases = {
-      {"shop4001", "<span>没有下一页</span><a href=\"#\">下一页</a>", true, 1, 1},
-      {"shop4002", "<a class=\"disable\">下一页</a>", true, 1, 1},
-      {"shop4003", "<a href=\"#\">更多</a>", true, 1, 1},
+      {"shop4001", "<span>没有下一页</span><a href=\"#\">下一页</a>", {"1", "2", "3"}, 1, 1},
+      {"shop4002", "<a class=\"disable\">下一页</a>", {"1", "2", "3"}, 1, 1},
+      {"shop4003", "<a href=\"#\">更多</a>", {"1", "2", "3"}, 1, 1},
       // Always a next link: the walk goes on until a page lists nothing (page 4 is missing).
-      {"shop4004", "<a href=\"#\">下一页</a>", true, 4, 3},
-      // Page 2 shows page 1's product again in a new page: the list ends there.
-      {"shop4005", "<a href=\"#\">下一页</a>", false, 2, 1},
+      {"shop4004", linked, {"1", "2", "3"}, 4, 3},
+      // Page 2 shows page 1's product again in a new page, and links on: page 3 brings a
+      // new one.
+      {"shop4005", linked, {"1", "1", "2"}, 4, 2},
+      // Every page shows page 1's product again: three such pages in a row end the list.
+      {"shop4006", linked, {"1", "1", "1", "1", "1", "1", "1", "1"}, 4, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shop);
     const std::string base = "http://" + c.shop + ".taobao.com/?search=y&viewType=grid&pageNum=";
-    for (int number = 1; number <= 3; ++number)
-      web.Get(base + std::to_string(number), pageOf(c.newProducts ? std::to_string(number) : "1", number, c.tail));
+    for (size_t i = 0; i < c.products.size(); ++i)
+      web.Get(base + std::to_string(i + 1), pageOf(c.products[i], static_cast<int>(i) + 1, c.tail));
     web.ClearRequests();
     List(FromUtf8("http://" + c.shop + ".taobao.com/"));
     EXPECT_EQ(web.RequestsTo(base).size(), c.requests);

@@ -86,8 +86,9 @@ TEST_F(TiebaSite, AForumAddressListsTheAlbumsOfEveryPageOnce) {
       EXPECT_EQ(albums[i].count, rows[i].count) << i;
       EXPECT_EQ(albums[i].coverAddress, rows[i].cover) << i;
     }
-    // Page 3 brings no album not seen before: no page 4.
-    EXPECT_EQ(PagesAsked(kForumAlbums), (std::vector<std::string>{"1", "2", "3"})) << ToUtf8(address);
+    // Page 3 brings no album not seen before, but does not end the list: page 4 is asked
+    // for, and lists nothing.
+    EXPECT_EQ(PagesAsked(kForumAlbums), (std::vector<std::string>{"1", "2", "3", "4"})) << ToUtf8(address);
   }
 }
 

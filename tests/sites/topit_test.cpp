@@ -89,23 +89,76 @@ TEST_F(Topit, AnyPageOfTheUserGivesTheSameUser) {
   }
 }
 
-TEST_F(Topit, APageThatBringsNothingNewEndsTheListAndTheAlbum) {
+TEST_F(Topit, APageRepeatedWordForWordEndsTheListAndTheAlbum) {
+  // Page 2 shows page 1's album again and links on: it is read past; page 3 reads as page
+  // 2 word for word, which ends the list.
   List(u"http://www.topit.me/user/777");
   EXPECT_EQ(state->albums.Count(), 1);
   EXPECT_EQ(Urls("http://www.topit.me/"), (std::vector<std::string>{"http://www.topit.me/user/777/albums?p=1",
-                                                                    "http://www.topit.me/user/777/albums?p=2"}));
+                                                                    "http://www.topit.me/user/777/albums?p=2",
+                                                                    "http://www.topit.me/user/777/albums?p=3"}));
 
-  // The album's second page shows the first page's pictures again, still linking on.
+  // The same with the album's pages: its later pages show the first page's pictures again.
   web.Get("http://f1.topit.me/4/*", kPicture);
   DownloadAlbums({0});
   ASSERT_EQ(ui.summaries.size(), 1u);
   EXPECT_EQ(ui.summaries[0].queued, 2);
   EXPECT_EQ(Urls("http://www.topit.me/broad"),
             (std::vector<std::string>{"http://www.topit.me/broad?type=album&id=444&p=1",
-                                      "http://www.topit.me/broad?type=album&id=444&p=2"}));
+                                      "http://www.topit.me/broad?type=album&id=444&p=2",
+                                      "http://www.topit.me/broad?type=album&id=444&p=3"}));
   ExpectSaved({{"阿木/收藏/猫.jpg", "http://f1.topit.me/4/4001.png"},
                {"阿木/收藏/狗.jpg", "http://f1.topit.me/4/4002.png"}},
               kPicture);
+}
+
+// Numbered pages (so no two read alike) that bring nothing new but link on: the walk reads
+// past them to later new entries, and three of them in a row end it.
+TEST_F(Topit, PagesOfNothingNewAreReadPastUntilThreeComeInARow) {
+  const std::string more = "<a id=\"page-next\" href=\"#\">下一页</a>";
+  auto listPage = [&](size_t number, const std::string& id, bool last) {
+    return "<html><head><meta name=\"description\" content=\"翻页 专辑\" /></head><body><!-- " +
+           std::to_string(number) + " --><div class=\"albumlist\"><a href=\"http://www.topit.me/album/" + id +
+           "\"><img src=\"http://f1.topit.me/c/" + id + ".jpg\"></a><div class=\"albumlist_blk\"><a href=\"#\">专辑" +
+           id + "</a><span> ( 1 张)</span></div></div>" + (last ? "" : more) + "</body></html>";
+  };
+  auto albumPage = [&](size_t number, int picture, bool last) {
+    return "<html><body><!-- " + std::to_string(number) + " --><a href=\"/album/1/comments\">评论</a>" +
+           "<img class=\"img\" title=\"图" + std::to_string(picture) + "\" src=\"http://f1.topit.me/9/" +
+           std::to_string(picture) + ".png\">" + (last ? "" : more) + "<div id=\"footer\"></div></body></html>";
+  };
+  web.Get("http://f1.topit.me/9/*", kPicture);
+  struct Case {
+    std::string user;
+    std::vector<int> entries;  // the album (list pages) or picture (album pages) of each page
+    size_t requests;           // pages asked for; the last page served does not link on
+    int delivered;
+  };
+  const std::vector<Case> cases = {
+      {"901", {1, 1, 2}, 3, 2},               // page 2 brings nothing new, page 3 a new entry
+      {"902", {1, 1, 1, 1, 1, 1, 2}, 4, 1},   // pages 2-4 bring nothing new: no page 5
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    const std::string list = "http://www.topit.me/user/" + c.user + "/albums?p=";
+    const std::string album = "http://www.topit.me/broad?type=album&id=" + c.user + "-1&p=";
+    for (size_t i = 0; i < c.entries.size(); ++i) {
+      const bool last = i + 1 == c.entries.size();
+      // The list's albums "<user>-<entry>"; the album "<user>-1" shows the pictures.
+      web.Get(list + std::to_string(i + 1), listPage(i + 1, c.user + "-" + std::to_string(c.entries[i]), last));
+      web.Get(album + std::to_string(i + 1), albumPage(i + 1, c.entries[i], last));
+    }
+    web.ClearRequests();
+    ui.summaries.clear();
+    List(FromUtf8("http://www.topit.me/user/" + c.user));
+    EXPECT_EQ(state->albums.Count(), c.delivered);
+    EXPECT_EQ(web.RequestsTo(list).size(), c.requests);
+
+    DownloadAlbums({0});
+    ASSERT_EQ(ui.summaries.size(), 1u);
+    EXPECT_EQ(ui.summaries[0].queued, c.delivered);
+    EXPECT_EQ(web.RequestsTo(album).size(), c.requests);
+  }
 }
 
 TEST_F(Topit, DownloadsThePicturesInFullSizeFallingBackToSmallerForms) {

@@ -191,6 +191,51 @@ TEST_F(Weibo, APageRepeatedForEveryNumberEndsTheAlbum) {
   EXPECT_EQ(web.RequestsTo(kPhotoList + "3005&").size(), 2u);
 }
 
+// Pages of photos never end an album by themselves: a page that shows only earlier photos
+// (numbered, so no two read alike) is read past to later new ones; three such pages in a
+// row end the album.
+TEST_F(Weibo, PhotoPagesOfOnlyEarlierPhotosAreReadPastUntilThreeComeInARow) {
+  web.Get("http://photo.weibo.com/albums/get_all?uid=2233445566&count=65535",
+          "{\"data\":{\"album_list\":["
+          "{\"album_id\":\"4010\",\"type\":3,\"caption\":\"a\",\"count\":{\"photos\":96,\"likes\":0}},"
+          "{\"album_id\":\"4011\",\"type\":3,\"caption\":\"b\",\"count\":{\"photos\":2147483647,\"likes\":0}}]}}");
+  auto page = [](const std::string& album, size_t number, const std::string& photo) {
+    return "{\"data\":{\"album_id\":\"" + album + "\",\"page\":" + std::to_string(number) +
+           ",\"photo_list\":[{\"photo_id\":\"" + photo + "\",\"album_id\":\"" + album + "\",\"caption\":\"" +
+           photo + "\",\"original_pic\":\"http:\\/\\/ww2.sinaimg.cn\\/large\\/" + photo + ".jpg\"}]}}";
+  };
+  struct Case {
+    std::string album;
+    std::vector<std::string> photos;  // one a page; "" a page without photos
+    size_t read;                      // pages asked for
+    int queued;
+  };
+  const std::vector<Case> cases = {
+      // 96 photos make 3 pages: the photo-less page 4 ends the album.
+      {"4010", {"w1", "w1", "w2", ""}, 4, 2},
+      // Pages 2-4 show only the first page's photo: no page 5.
+      {"4011", {"v1", "v1", "v1", "v1", "v1", "v2"}, 4, 1},
+  };
+  const std::string photos = "http://photo.weibo.com/photos/get_all?uid=2233445566&album_id=";
+  List(u"http://weibo.com/lanlan");
+  ASSERT_EQ(state->albums.Count(), 2);
+  for (size_t a = 0; a < cases.size(); ++a) {
+    const Case& c = cases[a];
+    SCOPED_TRACE(c.album);
+    const std::string pages = photos + c.album + "&count=32&type=3&page=";
+    for (size_t i = 0; i < c.photos.size(); ++i)
+      web.Get(pages + std::to_string(i + 1) + "&_rnd=*",
+              c.photos[i].empty() ? ReadFile(test::SiteData("weibo") / "food-none.json")
+                                  : page(c.album, i + 1, c.photos[i]));
+    web.ClearRequests();
+    ui.summaries.clear();
+    DownloadAlbums({static_cast<int>(a)});
+    ASSERT_EQ(ui.summaries.size(), 1u);
+    EXPECT_EQ(ui.summaries[0].queued, c.queued);
+    EXPECT_EQ(web.RequestsTo(pages).size(), c.read);
+  }
+}
+
 // An album that claims more photos than it will ever show answers photo-less pages: ten
 // of them in a row (each asked twice) end it, whatever the count says.
 TEST_F(Weibo, PhotolessPagesInARowEndAnAlbumOfAnImpossibleCount) {

@@ -52,6 +52,11 @@ TEST(YupooText, TypedAddressesBecomeTheAlbumListOrOneAlbum) {
       {u"http://v.yupoo.com/photos/carol/albums/?tab=2#top", u"http://v.yupoo.com/photos/carol/albums/"},
       // "page" in a name is no page part.
       {u"http://www.yupoo.com/photos/homepage/albums/", u"http://www.yupoo.com/photos/homepage/albums/"},
+      // The bare domain serves as the main host, with either scheme.
+      {u"http://yupoo.com/photos/alice/albums/", u"http://www.yupoo.com/photos/alice/albums/"},
+      {u"https://yupoo.com/photos/alice/albums/", u"http://www.yupoo.com/photos/alice/albums/"},
+      {u"http://yupoo.com/photos/alice/collections/page2/", u"http://www.yupoo.com/photos/alice/albums/"},
+      {u"https://yupoo.com/photos/alice/albums/1001/page2/?style=detail", u"http://www.yupoo.com/photos/alice/albums/1001/"},
   };
   for (const Case& c : cases) EXPECT_EQ(YupooKey(c.typed), c.key) << ToUtf8(c.typed);
 }
@@ -99,11 +104,12 @@ TEST_F(Yupoo, AUsersAlbumsOverTwoPages) {
     EXPECT_EQ(albums[i].count, rows[i].count) << i;
     EXPECT_EQ(RowTexts(albums[i], static_cast<int>(i) + 1).remarks, rows[i].remarks) << i;
   }
-  // The third page repeats the second: no fourth is asked for. Each page names itself as
-  // the referer.
+  // The third page brings only albums of the second, in new wrapping: it does not end the
+  // list, but the fourth, word for word as the third, does. Each page names itself as the
+  // referer.
   const auto pages = web.RequestsTo(kAlice);
-  ASSERT_EQ(pages.size(), 3u);
-  for (int i = 0; i < 3; ++i) {
+  ASSERT_EQ(pages.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(pages[i].url, std::string(kAlice) + "page" + std::to_string(i + 1) + "/");
     EXPECT_EQ(pages[i].Header("Referer"), pages[i].url);
   }
@@ -124,11 +130,12 @@ TEST_F(Yupoo, AnAlbumInFullSizeThroughItsZoomPages) {
   EXPECT_EQ(Queued(), 5);
   EXPECT_EQ(ReadFile(save.path() / (folder + "相册描述.txt")), Utf16File(u"第一行\r\n第二行\r\n第三行"));
 
-  // The third page brings no photo not met before: no fourth page.
+  // The third page brings no photo not met before, the fourth reads as the third: no fifth.
   EXPECT_EQ(Urls(std::string(kAlice) + "1001/page"),
             (std::vector<std::string>{std::string(kAlice) + "1001/page1/?style=detail",
                                       std::string(kAlice) + "1001/page2/?style=detail",
-                                      std::string(kAlice) + "1001/page3/?style=detail"}));
+                                      std::string(kAlice) + "1001/page3/?style=detail",
+                                      std::string(kAlice) + "1001/page4/?style=detail"}));
   // Zoom pages name themselves as the referer; a missing one is asked four times.
   for (const char* id : {"p1", "p2", "p4", "p5"}) {
     const std::string zoom = std::string("http://www.yupoo.com/photos/alice/") + id + "/zoom/original/";
@@ -244,6 +251,37 @@ TEST_F(Yupoo, ACompressedListPageIsJudgedByTheLengthOfItsText) {
   test::ExpectAlbumRows(state->albums.Snapshot(), {{u"雨", u"http://www.yupoo.com/photos/bob/albums/3001/", u"", 0}});
   EXPECT_EQ(web.RequestsTo("http://www.yupoo.com/photos/bob/albums/page1/").size(), 1u);
   EXPECT_TRUE(ui.messages.empty());
+}
+
+// An address on the bare domain lists the same user as the main host's address.
+TEST_F(Yupoo, TheBareDomainListsTheUserOfTheMainHost) {
+  for (const char16_t* address : {u"http://yupoo.com/photos/alice/albums/", u"https://yupoo.com/photos/alice/albums/"}) {
+    SCOPED_TRACE(ToUtf8(address));
+    web.ClearRequests();
+    List(address);
+    EXPECT_EQ(state->Category(), SITE_YUPOO);
+    EXPECT_EQ(state->albums.Count(), 5);
+    EXPECT_EQ(state->ownerFolder, u"alice/");
+    const auto requests = Urls("");
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0], std::string(kAlice) + "page1/");
+    for (const std::string& url : requests) EXPECT_TRUE(url.starts_with(kAlice)) << url;
+    EXPECT_TRUE(ui.messages.empty());
+  }
+}
+
+TEST_F(Yupoo, TheCommandLineListsTheBareDomainAsTheMainHost) {
+  const TempDir cliWork;
+  for (const char* address : {"http://yupoo.com/photos/alice/albums/", "https://yupoo.com/photos/alice/albums/"}) {
+    SCOPED_TRACE(address);
+    web.ClearRequests();
+    const test::CliRun list = RunCliBinary(web.ProxyAddress(), cliWork.path(), std::string("list ") + address);
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_NE(list.err.find("SiteIndex 7:"), std::string::npos) << list.err;
+    for (const char* row : {"0001\t夏天\t", "0002\t私密\t", "0005\t雪\t"})
+      EXPECT_NE(list.out.find(row), std::string::npos) << row << "\n" << list.out;
+    EXPECT_EQ(web.RequestsTo(std::string(kAlice) + "page1/").size(), 1u);
+  }
 }
 
 TEST_F(Yupoo, TheCommandLineListsAndDownloadsAnAlbum) {

@@ -27,7 +27,7 @@ struct Zol : test::SiteTest {
   }
 };
 
-TEST(ZolFullSize, DropsTheSizeFolderOrTheSizeSuffixOnly) {
+TEST(ZolFullSize, DropsTheSizeFolderOrTheFileNameFromItsFirstUnderscore) {
   struct Case {
     const char16_t* thumbnail;
     const char16_t* full;
@@ -35,15 +35,23 @@ TEST(ZolFullSize, DropsTheSizeFolderOrTheSizeSuffixOnly) {
   const std::vector<Case> cases = {
       // A size folder right under the host.
       {u"http://img.zol.com.cn/t_s160x120/g5/M00/01/abc.jpg", u"http://img.zol.com.cn/g5/M00/01/abc.jpg"},
-      // "_" and a size before the file's extension; a "_" in a folder stays.
+      // The file name from its first "_" up to the extension, whatever stands there; a "_"
+      // in a folder stays.
+      {u"http://img.zol.com.cn/g5/M00/01/ab_s.jpg", u"http://img.zol.com.cn/g5/M00/01/ab.jpg"},
+      {u"http://img.zol.com.cn/g5/M00/01/abc_120x90.jpg", u"http://img.zol.com.cn/g5/M00/01/abc.jpg"},
+      {u"http://img.zol.com.cn/g5/M00/01/gh_1_160.jpg", u"http://img.zol.com.cn/g5/M00/01/gh.jpg"},
       {u"http://img.zol.com.cn/g5/M00/01/def_160x120.jpg", u"http://img.zol.com.cn/g5/M00/01/def.jpg"},
       {u"http://img.zol.com.cn/g5/M00/my_pics/jkl_160.png", u"http://img.zol.com.cn/g5/M00/my_pics/jkl.png"},
-      {u"http://img.zol.com.cn/g5/M00/01/a_b_120X90.jpg", u"http://img.zol.com.cn/g5/M00/01/a_b.jpg"},
+      {u"http://img.zol.com.cn/g5/M00/01/a_b_120X90.jpg", u"http://img.zol.com.cn/g5/M00/01/a.jpg"},
+      {u"http://img.zol.com.cn/g5/M00/01/name_part.jpg", u"http://img.zol.com.cn/g5/M00/01/name.jpg"},
+      {u"http://img.zol.com.cn/g5/M00/01/x_120x.jpg", u"http://img.zol.com.cn/g5/M00/01/x.jpg"},
+      {u"http://img.zol.com.cn/g_5/M00/01/pq_s.jpg?v=2", u"http://img.zol.com.cn/g_5/M00/01/pq.jpg?v=2"},
       // Nothing to drop: the address as it is.
       {u"http://img.zol.com.cn/g5/M00/01/ghi.jpg", u"http://img.zol.com.cn/g5/M00/01/ghi.jpg"},
-      {u"http://img.zol.com.cn/g5/M00/01/name_part.jpg", u"http://img.zol.com.cn/g5/M00/01/name_part.jpg"},
-      {u"http://img.zol.com.cn/g5/M00/01/x_120x.jpg", u"http://img.zol.com.cn/g5/M00/01/x_120x.jpg"},
       {u"http://img.zol.com.cn/g5/M00/my_120/noext", u"http://img.zol.com.cn/g5/M00/my_120/noext"},
+      {u"http://img.zol.com.cn/g5/M00/01/ab_noext", u"http://img.zol.com.cn/g5/M00/01/ab_noext"},
+      {u"http://img.zol.com.cn/g5/M00/01/ab.jpg?size=_s", u"http://img.zol.com.cn/g5/M00/01/ab.jpg?size=_s"},
+      {u"http://img.zol.com.cn/g5/M00/01/_s.jpg", u"http://img.zol.com.cn/g5/M00/01/_s.jpg"},  // no name left
       {u"", u""},
   };
   for (const Case& c : cases) EXPECT_EQ(ZolFullSize(c.thumbnail), c.full) << ToUtf8(c.thumbnail);
@@ -83,8 +91,10 @@ TEST_F(Zol, DownloadsAlbumsPageByPageAtFullSize) {
       kPicture);
   EXPECT_EQ(Urls(kAlbumPage), (std::vector<std::string>{kAlbumPage + "1.html", kAlbumPage + "2.html",
                                                         kAlbumPage + "3.html"}));
-  // "数码" shows its picture again on page 2, still linking on: page 2 is its last.
-  EXPECT_EQ(Urls(kDigitalPage), (std::vector<std::string>{kDigitalPage + "1.html", kDigitalPage + "2.html"}));
+  // "数码" shows its picture again on page 2, still linking on: page 3 is read, and as it
+  // reads as page 2 word for word, it is the last.
+  EXPECT_EQ(Urls(kDigitalPage),
+            (std::vector<std::string>{kDigitalPage + "1.html", kDigitalPage + "2.html", kDigitalPage + "3.html"}));
   EXPECT_EQ(Urls("http://img.zol.com.cn/").size(), 6u);
 }
 
@@ -118,6 +128,9 @@ TEST(ZolCommandLine, ListsAndDownloadsThroughTheProductionReaders) {
   ASSERT_EQ(download.status, 0) << download.err;
   EXPECT_NE(download.out.find("装机记\tqueued=5\tsaved=5"), std::string::npos) << download.out;
   EXPECT_EQ(ReadFile(save.path() / "蓝蓝" / "装机记" / "电源.jpg"), kPicture);
+  // Its thumbnail "mno_1_160.jpg" was fetched at full size.
+  EXPECT_EQ(web.RequestsTo("http://img.zol.com.cn/g5/M00/01/mno").size(), 1u);
+  EXPECT_EQ(web.RequestsTo("http://img.zol.com.cn/g5/M00/01/mno.jpg").size(), 1u);
 }
 
 }  // namespace

@@ -41,17 +41,15 @@ void Site56Albums(MainState& state, const Text& indexAddress) {
   PagedWalk walk;
   ST_PERLISTRECORD record;
   Text page;
-  for (bool more = true;
-       more && walk.Fetch(session, Fill(kIndexPage, {indexAddress, NumberText(walk.Page() + 1)}), page, kUtf8);
-       walk.NextPage()) {
-    more = page.find(kIndexNext) != Text::npos;
+  while (walk.Fetch(session, Fill(kIndexPage, {indexAddress, NumberText(walk.Page() + 1)}), page, kUtf8)) {
+    const bool more = page.find(kIndexNext) != Text::npos;
     TextView list = page;
     DeleteThrough(list, kAlbumListStart, true);
     TruncateAt(list, kAlbumListEnd);
     const SegmentVisit visit = VisitSegments(list, kAlbumMarker, [&](TextView segment) {
       return !ReadAlbum(segment, record) || !walk.Fresh(record.listAddress) || AddRow(state, record);
     });
-    if (visit.stopped || !walk.BroughtNew()) return;
+    if (visit.stopped || !more || !walk.NextPage()) return;
   }
 }
 
@@ -61,10 +59,10 @@ void Site56Photos(MainState& state, int albumIndex) {
   PageSession session(kHeaders);
   PagedWalk walk;
   Text page;
-  for (bool more = true; more; walk.NextPage()) {
+  for (;;) {
     const Text address = k56PhotoHost + Fill(kAlbumPagePath, {album.listAddress, NumberText(walk.Page() + 1)});
     if (!walk.Fetch(session, address, page, kUtf8)) return;
-    more = page.find(kAlbumNext) != Text::npos;
+    const bool more = page.find(kAlbumNext) != Text::npos;
     const Text referer = u"Referer: " + address;
     const SegmentVisit visit = VisitSegments(page, kPictureMarker, [&](TextView segment) {
       Cutter cut(segment);
@@ -73,7 +71,7 @@ void Site56Photos(MainState& state, int albumIndex) {
       if (description.empty()) description = album.name;
       return picture.empty() || !walk.Fresh(picture) || QueuePicture(state, picture, description, referer, albumIndex);
     });
-    if (visit.stopped || !walk.BroughtNew()) return;
+    if (visit.stopped || !more || !walk.NextPage()) return;
   }
 }
 

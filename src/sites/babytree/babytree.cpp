@@ -96,16 +96,14 @@ void BabytreeAlbums(MainState& state, const Text& userId) {
   session.Request().endMarker = kListsEnd;
   PagedWalk walk;
   Text page;
-  for (bool more = true;
-       more && walk.Fetch(session, kBabytreeHomeHost + Fill(kAlbumListPage, {userId, NumberText(walk.Page() + 1)}),
-                          page, kUtf8);
-       walk.NextPage()) {
+  while (walk.Fetch(session, kBabytreeHomeHost + Fill(kAlbumListPage, {userId, NumberText(walk.Page() + 1)}),
+                    page, kUtf8)) {
     if (walk.Page() == 0) state.ownerFolder = OwnerOf(page);
-    more = page.find(kAlbumListNext) != Text::npos;
+    const bool more = page.find(kAlbumListNext) != Text::npos;
     TextView albums = page;
     DeleteThrough(albums, u"album_list", true);
     TruncateAt(albums, u"</script>");
-    if (!ListAlbums(state, walk, albums, kAlbumMarker, ReadAlbum) || !walk.BroughtNew()) return;
+    if (!ListAlbums(state, walk, albums, kAlbumMarker, ReadAlbum) || !more || !walk.NextPage()) return;
   }
 }
 
@@ -114,13 +112,11 @@ void BabytreeOldAlbums(MainState& state, const Text& userId) {
   session.Request().endMarker = kListsEnd;
   PagedWalk walk;
   Text page;
-  for (bool more = true;
-       more && walk.Fetch(session, kBabytreeMainHost + Fill(kOldAlbumListPage, {userId, NumberText(walk.Page() + 1)}),
-                          page, kUtf8);
-       walk.NextPage()) {
+  while (walk.Fetch(session, kBabytreeMainHost + Fill(kOldAlbumListPage, {userId, NumberText(walk.Page() + 1)}),
+                    page, kUtf8)) {
     if (walk.Page() == 0) state.ownerFolder = OwnerOf(page);
-    more = page.find(kOldNext) != Text::npos;
-    if (!ListAlbums(state, walk, page, kThumbMarker, ReadOldAlbum) || !walk.BroughtNew()) return;
+    const bool more = page.find(kOldNext) != Text::npos;
+    if (!ListAlbums(state, walk, page, kThumbMarker, ReadOldAlbum) || !more || !walk.NextPage()) return;
   }
 }
 
@@ -139,8 +135,7 @@ void BabytreePhotos(MainState& state, int albumIndex) {
       const Text description = UnescapeUnicode(cut.Take(u"title\":\"", u"\""));
       return address.empty() || !walk.Fresh(address) || QueuePicture(state, address, description, Text(), albumIndex);
     });
-    if (visit.markers == 0 || visit.stopped || !walk.BroughtNew()) return;
-    walk.NextPage();
+    if (visit.markers == 0 || visit.stopped || !walk.NextPage()) return;
   }
 }
 
@@ -152,10 +147,8 @@ void BabytreeOldPhotos(MainState& state, int albumIndex) {
   session.Request().endMarker = kOldPhotosEnd;
   PagedWalk walk;
   Text page, picturePage;
-  for (bool more = true;
-       more && walk.Fetch(session, Fill(kOldPhotoPage, {listAddress, NumberText(walk.Page() + 1)}), page, kUtf8);
-       walk.NextPage()) {
-    more = page.find(kOldNext) != Text::npos;
+  while (walk.Fetch(session, Fill(kOldPhotoPage, {listAddress, NumberText(walk.Page() + 1)}), page, kUtf8)) {
+    const bool more = page.find(kOldNext) != Text::npos;
     const SegmentVisit visit = VisitSegments(page, kThumbMarker, [&](TextView segment) {
       Cutter cut(segment);
       const Text link = cut.Take(u"href=\"", u"\"");
@@ -172,7 +165,7 @@ void BabytreeOldPhotos(MainState& state, int albumIndex) {
       if (address.empty()) address = thumbnail;
       return address.empty() || QueuePicture(state, address, description, Text(), albumIndex);
     });
-    if (visit.stopped || !walk.BroughtNew()) return;
+    if (visit.stopped || !more || !walk.NextPage()) return;
   }
 }
 

@@ -103,8 +103,9 @@ void AlbumListAlbums(MainState& state, PageSession& session, const Text& user, S
       lastSign = record.listAddress;
       return !listed.Add(record.listAddress) || AddRow(state, record);
     });
-    if (albums.markers == 0 || albums.stopped || !walk.BroughtNew()) return;
-    walk.NextPage();
+    // The next page follows the last new album's sign: a page without one would be asked
+    // for again.
+    if (albums.markers == 0 || albums.stopped || !walk.NewKey(lastSign) || !walk.NextPage()) return;
   }
 }
 
@@ -151,9 +152,8 @@ void BaiduAlbumPhotos(MainState& state, int albumIndex) {
         continue;
       return;
     }
-    if (photos.stopped || !walk.BroughtNew()) return;
+    if (photos.stopped || !walk.NextPage()) return;
     offset += photos.markers;
-    walk.NextPage();
   }
 }
 

@@ -106,8 +106,7 @@ void TiebaForumAlbums(MainState& state, const Text& forum) {
     const SegmentVisit albums = VisitSegments(page, kForumAlbumMarker, [&](TextView segment) {
       return !ReadForumAlbum(segment, record) || !walk.Fresh(record.listAddress) || AddRow(state, record);
     });
-    if (albums.markers == 0 || albums.stopped || !walk.BroughtNew()) return;
-    walk.NextPage();
+    if (albums.markers == 0 || albums.stopped || !walk.NextPage()) return;
   }
 }
 
@@ -137,8 +136,7 @@ void TiebaForumPhotos(MainState& state, int albumIndex) {
         continue;
       return;
     }
-    if (photos.stopped || !walk.BroughtNew()) return;
-    walk.NextPage();
+    if (photos.stopped || !walk.NextPage()) return;
   }
 }
 
@@ -176,8 +174,9 @@ void TiebaThreadPhotos(MainState& state, int albumIndex) {
       const Text description = UnescapeUnicode(cut.Take(u"descr\":\"", u"\""));
       return !walk.Fresh(id) || QueuePicture(state, PictureAddress(id), description, Text(), albumIndex);
     });
-    if (photos.markers == 0 || photos.stopped || !walk.BroughtNew()) return;
-    walk.NextPage();
+    // The next answer begins after the last picture: one that does not move on would be
+    // the same request again.
+    if (photos.markers == 0 || photos.stopped || !walk.NewKey(lastId) || !walk.NextPage()) return;
   }
 }
 

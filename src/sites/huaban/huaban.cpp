@@ -119,9 +119,9 @@ void HuabanPhotos(MainState& state, int albumIndex, const HuabanPauses& pauses) 
       if (key.empty() || !walk.Fresh(id)) return true;
       return QueuePicture(state, Fill(kPictureAddress, {host, key}), description, Text(), albumIndex) && !reached();
     });
-    // A batch that brought no pin not met before would be asked for again and again.
-    if (visit.markers == 0 || visit.stopped || !walk.BroughtNew()) return;
-    walk.NextPage();
+    // A batch asks for the pins after the last one of the batch before: one that ends on
+    // the same pin would be asked for again and again.
+    if (visit.markers == 0 || visit.stopped || !walk.NewKey(state.scratchText) || !walk.NextPage()) return;
     failures = 0;
     net::PauseFor(pauses.betweenBatches);
   }

@@ -79,13 +79,11 @@ void HupuAlbums(MainState& state, const Text& address) {
   state.ownerFolder = user;
   PagedWalk walk;
   Text page;
-  for (bool more = true;
-       more && walk.Fetch(session, kHupuMyHost + Fill(kAlbumListPage, {user, NumberText(walk.Page() + 1)}), page,
-                          kAnsi);
-       walk.NextPage()) {
+  while (walk.Fetch(session, kHupuMyHost + Fill(kAlbumListPage, {user, NumberText(walk.Page() + 1)}), page,
+                    kAnsi)) {
     // A page being serviced ends the listing; the albums of earlier pages stay.
     if (InMaintenance(page)) return;
-    more = page.find(kAlbumListNext) != Text::npos;
+    const bool more = page.find(kAlbumListNext) != Text::npos;
     const SegmentVisit visit = VisitSegments(ListItems(page, kAlbumList), u"<li", [&](TextView segment) {
       Cutter cut(segment);
       ST_PERLISTRECORD record;
@@ -96,7 +94,7 @@ void HupuAlbums(MainState& state, const Text& address) {
       record.count = cut.TakeInt(u"(共", u"张");
       return record.listAddress.empty() || !walk.Fresh(record.listAddress) || AddRow(state, record);
     });
-    if (visit.markers == 0 || visit.stopped || !walk.BroughtNew()) return;
+    if (visit.markers == 0 || visit.stopped || !more || !walk.NextPage()) return;
   }
 }
 
@@ -106,11 +104,9 @@ void HupuPhotos(MainState& state, int albumIndex) {
   PageSession session(kHeaders);
   PagedWalk walk;
   Text page;
-  for (bool more = true;
-       more && walk.Fetch(session, kHupuMyHost + Fill(kPhotoPage, {album.listAddress, NumberText(walk.Page() + 1)}),
-                          page, kAnsi);
-       walk.NextPage()) {
-    more = page.find(kPhotoNext) != Text::npos;
+  while (walk.Fetch(session, kHupuMyHost + Fill(kPhotoPage, {album.listAddress, NumberText(walk.Page() + 1)}),
+                    page, kAnsi)) {
+    const bool more = page.find(kPhotoNext) != Text::npos;
     const SegmentVisit visit = VisitSegments(ListItems(page, kPhotoList), u"<li", [&](TextView segment) {
       Cutter cut(segment);
       Text address = cut.Take(u"src=\"", u"\"");
@@ -118,7 +114,7 @@ void HupuPhotos(MainState& state, int albumIndex) {
       const Text description = cut.Take(u"title=\"", u"\"");
       return address.empty() || !walk.Fresh(address) || QueuePicture(state, address, description, Text(), albumIndex);
     });
-    if (visit.markers == 0 || visit.stopped || !walk.BroughtNew()) return;
+    if (visit.markers == 0 || visit.stopped || !more || !walk.NextPage()) return;
   }
 }
 

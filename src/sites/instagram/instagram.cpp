@@ -103,9 +103,8 @@ void InstagramPhotos(MainState& state, int albumIndex) {
       return QueuePicture(state, picture, entry.description, Text(), albumIndex);
     });
     if (visit.markers == 0 || visit.stopped) return;
-    // The feed is over when a page moves the last id no further or brings nothing new.
-    if (!walk.NewKey(lastId) || !walk.BroughtNew()) return;
-    walk.NextPage();
+    // The feed is over when a page moves the last id no further.
+    if (!walk.NewKey(lastId) || !walk.NextPage()) return;
   }
 }
 

@@ -131,12 +131,11 @@ void LofterAlbums(MainState& state, const Text& blog) {
       return AddRow(state, record);
     });
     if (posts.stopped) return;  // the user stopped the listing
-    // Go on before the last post's time while the answers bring new posts and the time
-    // goes back: a service that answers the same posts again cannot keep the walk going.
+    // Go on before the last post's time while the time goes back: a service that answers
+    // the same posts again cannot keep the walk going.
     const std::optional<int64_t> next = PostTime(last), sent = PostTime(time);
-    if (!walk.BroughtNew() || !next || !sent || *next >= *sent) break;
+    if (!next || !sent || *next >= *sent || !walk.NextPage()) break;
     time = last;
-    walk.NextPage();
   }
   // The closing notice tells what the archive held; when the call never answered the user
   // learns that instead of reading of an empty blog.

@@ -118,11 +118,8 @@ void MokoAlbums(MainState& state, const Text& address) {
   SeenKeys posts;
   for (const Text& category : categories) {
     PagedWalk walk;
-    for (bool more = true;
-         more && walk.Fetch(session, Fill(kCategoryPage, {category, NumberText(walk.Page() + 1)}), page, kUtf8);
-         walk.NextPage()) {
+    while (walk.Fetch(session, Fill(kCategoryPage, {category, NumberText(walk.Page() + 1)}), page, kUtf8)) {
       if (state.ownerFolder.empty()) state.ownerFolder = OwnerOf(page);
-      more = page.find(kNextPage) != Text::npos;
       const EntryLayout& layout = LayoutOf(page);
       const SegmentVisit visit = VisitSegments(page, layout.marker, [&](TextView segment) {
         const ST_PERLISTRECORD record = ReadEntry(segment, layout);
@@ -131,7 +128,8 @@ void MokoAlbums(MainState& state, const Text& address) {
         return AddRow(state, record);
       });
       if (visit.stopped || ListingStopped(state)) return;
-      if (!walk.BroughtNew()) break;
+      // A page without new entries still leads on.
+      if (page.find(kNextPage) == Text::npos || !walk.NextPage()) break;
     }
   }
 }

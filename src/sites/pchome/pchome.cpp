@@ -55,18 +55,16 @@ void PchomeAlbums(MainState& state, const Text& user) {
   PagedWalk walk;
   ST_PERLISTRECORD record;
   Text page;
-  for (bool more = true;
-       more && walk.Fetch(session, kPchomePhotoHost + Fill(kAlbumListPath, {user, NumberText(walk.Page() + 1)}), page,
-                          kBig5);
-       walk.NextPage()) {
-    more = HasNextPage(page);
+  while (walk.Fetch(session, kPchomePhotoHost + Fill(kAlbumListPath, {user, NumberText(walk.Page() + 1)}), page,
+                    kBig5)) {
+    const bool more = HasNextPage(page);
     TextView albums = page;
     TruncateAt(albums, kAlbumsEnd);
     const SegmentVisit visit = VisitSegments(albums, kAlbumMarker, [&](TextView segment) {
       ReadAlbum(segment, record);
       return !walk.Fresh(record.listAddress) || AddRow(state, record);
     });
-    if (visit.stopped || !walk.BroughtNew()) return;
+    if (visit.stopped || !more || !walk.NextPage()) return;
   }
 }
 
@@ -76,11 +74,9 @@ void PchomePhotos(MainState& state, int albumIndex) {
   PageSession session(kHeaders);
   PagedWalk walk;
   Text page;
-  for (bool more = true;
-       more && walk.Fetch(session, kPchomePhotoHost + Fill(kAlbumPagePath, {album.listAddress, NumberText(walk.Page() + 1)}),
-                          page, kBig5);
-       walk.NextPage()) {
-    more = HasNextPage(page);
+  while (walk.Fetch(session, kPchomePhotoHost + Fill(kAlbumPagePath, {album.listAddress, NumberText(walk.Page() + 1)}),
+                    page, kBig5)) {
+    const bool more = HasNextPage(page);
     TextView pictures = page;
     DeleteThrough(pictures, kPicturesStart, true);
     TruncateAt(pictures, kPicturesEnd);
@@ -95,7 +91,7 @@ void PchomePhotos(MainState& state, int albumIndex) {
       const Text description = cut.Take(u"DataSet[", u"]'");
       return !walk.Fresh(address) || QueuePicture(state, address, description, referer, albumIndex);
     });
-    if (visit.stopped || !walk.BroughtNew()) return;
+    if (visit.stopped || !more || !walk.NextPage()) return;
   }
 }
 

@@ -58,17 +58,17 @@ void PconlineAlbums(MainState& state, const Text& listAddress) {
   PageSession session(kHeaders);
   PagedWalk walk;
   Text page;
-  for (bool more = true; more; walk.NextPage()) {
+  for (;;) {
     Text address = listAddress;
     ReplaceAll(address, kPconlinePageSlot, Fill(kPagePart, {NumberText(walk.Page() + 1)}));
     if (!walk.Fetch(session, address, page, kUtf8)) return;
     if (walk.Page() == 0) state.ownerFolder = OwnerOf(page, listAddress);
-    more = paged && page.find(kNextPage) != Text::npos;
+    const bool more = paged && page.find(kNextPage) != Text::npos;
     const SegmentVisit visit = VisitSegments(page, kAlbumMarker, [&](TextView segment) {
       const ST_PERLISTRECORD record = ReadAlbum(segment);
       return record.listAddress.empty() || !walk.Fresh(record.listAddress) || AddRow(state, record);
     });
-    if (visit.markers == 0 || visit.stopped || !walk.BroughtNew()) return;
+    if (visit.markers == 0 || visit.stopped || !more || !walk.NextPage()) return;
   }
 }
 

@@ -69,15 +69,13 @@ void ListPages(MainState& state, const Text& pageTemplate, const Text& pageValue
   PagedWalk walk;
   ST_PERLISTRECORD record;
   Text page;
-  for (bool more = true;
-       more && walk.Fetch(session, Fill(pageTemplate, {pageValue, NumberText(walk.Page() + 1)}), page, kGbk);
-       walk.NextPage()) {
-    more = HasNextPage(page);
+  while (walk.Fetch(session, Fill(pageTemplate, {pageValue, NumberText(walk.Page() + 1)}), page, kGbk)) {
     if (walk.Page() == 0) ReadOwner(state, page);
     const SegmentVisit visit = VisitSegments(page, marker, [&](TextView segment) {
       return !read(segment, record) || !walk.Fresh(record.listAddress) || AddRow(state, record);
     });
-    if (visit.stopped || !walk.BroughtNew()) return;
+    // A page without a new entry (or without entries) still leads on.
+    if (visit.stopped || !HasNextPage(page) || !walk.NextPage()) return;
   }
 }
 
@@ -98,10 +96,7 @@ void PocoAlbumPhotos(MainState& state, int albumIndex) {
   PageSession session(kHeaders);
   PagedWalk walk;
   Text page;
-  for (bool more = true;
-       more && walk.Fetch(session, Fill(kAlbumPage, {album.listAddress, NumberText(walk.Page() + 1)}), page, kGbk);
-       walk.NextPage()) {
-    more = HasNextPage(page);
+  while (walk.Fetch(session, Fill(kAlbumPage, {album.listAddress, NumberText(walk.Page() + 1)}), page, kGbk)) {
     const SegmentVisit visit = VisitSegments(page, kBoxMarker, [&](TextView segment) {
       Cutter cut(segment);
       Text address = cut.Take(u"src=\"", u"\"");
@@ -110,7 +105,7 @@ void PocoAlbumPhotos(MainState& state, int albumIndex) {
       if (description.empty()) description = album.name;
       return address.empty() || !walk.Fresh(address) || QueuePicture(state, address, description, Text(), albumIndex);
     });
-    if (visit.stopped || !walk.BroughtNew()) return;
+    if (visit.stopped || !HasNextPage(page) || !walk.NextPage()) return;
   }
 }
 

@@ -80,8 +80,7 @@ void QqGroupAlbums(MainState& state, const Text& key) {
       const bool titled = ReadGroupAlbum(segment, key, member, token, record);
       return !walk.Fresh(record.listAddress) || !titled || AddRow(state, record);
     });
-    if (visit.markers == 0 || visit.stopped || !walk.BroughtNew()) return;
-    walk.NextPage();
+    if (visit.markers == 0 || visit.stopped || !walk.NextPage()) return;
   }
 }
 
@@ -102,8 +101,7 @@ void QqGroupPhotos(MainState& state, int albumIndex) {
       return !walk.Fresh(address) ||
              QueuePicture(state, address, QzonePhotoDescription(segment, nameWay), Text(), albumIndex);
     });
-    if (visit.markers == 0 || visit.stopped || !walk.BroughtNew()) return;
-    walk.NextPage();
+    if (visit.markers == 0 || visit.stopped || !walk.NextPage()) return;
   }
 }
 

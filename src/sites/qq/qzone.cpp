@@ -228,8 +228,7 @@ void QzonePhotos(MainState& state, int albumIndex) {
       retried = true;
       continue;
     }
-    if (!walk.BroughtNew()) return;  // a page past the end that repeats earlier photos
-    walk.NextPage();
+    if (!walk.NextPage()) return;  // pages past the end that repeat earlier photos
   }
 }
 

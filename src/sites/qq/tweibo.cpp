@@ -62,8 +62,7 @@ void TencentWeiboAlbums(MainState& state, const Text& key) {
       const ST_PERLISTRECORD record = ReadTopicAlbum(segment);
       return !walk.Fresh(record.listAddress) || AddRow(state, record);
     });
-    if (visit.markers == 0 || visit.stopped || !walk.BroughtNew()) return;
-    walk.NextPage();
+    if (visit.markers == 0 || visit.stopped || !walk.NextPage()) return;
   }
 }
 
@@ -91,10 +90,8 @@ void TencentWeiboPhotos(MainState& state, int albumIndex) {
                 return !walk.Fresh(address) || QueuePicture(state, address, description, pictureHeader, albumIndex);
               }).stopped;
     });
-    // A page that ends where the one before it ended would ask for the same page again; a
-    // page of posts without a picture not queued before brings nothing either.
-    if (posts.markers == 0 || posts.stopped || !walk.NewKey(lastTime) || !walk.BroughtNew()) return;
-    walk.NextPage();
+    // A page that ends where the one before it ended would ask for the same page again.
+    if (posts.markers == 0 || posts.stopped || !walk.NewKey(lastTime) || !walk.NextPage()) return;
   }
 }
 

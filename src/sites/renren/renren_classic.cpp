@@ -106,8 +106,8 @@ ST_PERLISTRECORD ReadPageAlbum(TextView segment) {
   return record;
 }
 
-// A list page's albums; a page that adds none not listed before ends the walk.
-// Returns whether to go on, and leaves in `markers` the number of album marks.
+// A list page's albums, each listed once. Returns whether to go on (false once the listing
+// is stopped), and leaves in `markers` the number of album marks.
 bool AddAlbums(MainState& state, PagedWalk& walk, TextView list, TextView marker,
                ST_PERLISTRECORD (*read)(TextView), int& markers) {
   const SegmentVisit albums = VisitSegments(list, marker, [&](TextView segment) {
@@ -116,7 +116,7 @@ bool AddAlbums(MainState& state, PagedWalk& walk, TextView list, TextView marker
     return AddRow(state, record);
   });
   markers = albums.markers;
-  return !albums.stopped && walk.BroughtNew();
+  return !albums.stopped;
 }
 
 // The album's page names the album after "ablum-infor" (sic). The name replaces the
@@ -169,13 +169,14 @@ void RenrenClassicAlbums(MainState& state, const Text& userId) {
   PageSession session(kRenrenHeaders);
   PagedWalk walk;
   Text page;
-  for (bool more = true; more; walk.NextPage()) {
+  for (;;) {
     const int k = walk.Page();
     const Text address =
         kRenrenPhotoHost + (k == 0 ? Fill(kFirstAlbumsPath, {userId, u"1"})
                                    : Fill(kMoreAlbumsPath, {userId, NumberText(k * kAlbumsPerPage),
                                                             NumberText(kAlbumsPerPage)}));
     if (!walk.Fetch(session, address, page, kDecode)) return;
+    bool more = true;
     if (k == 0) {
       Cutter cut(page);
       state.ownerFolder = OwnerFromTitle(cut, kTitleStart);
@@ -192,8 +193,9 @@ void RenrenClassicAlbums(MainState& state, const Text& userId) {
     DeleteThrough(list, u"<ul", true);
     TruncateAt(list, kAlbumListEnd);
     int markers = 0;
-    if (!AddAlbums(state, walk, list, kAlbumMarker, ReadUserAlbum, markers)) return;
-    if (markers == 0) more = false;
+    if (!AddAlbums(state, walk, list, kAlbumMarker, ReadUserAlbum, markers) || !more || markers == 0 ||
+        !walk.NextPage())
+      return;
   }
 }
 
@@ -226,17 +228,17 @@ void RenrenPageAlbums(MainState& state, const Text& pageId) {
   const Text host = Text(u"http://") + kRenrenPageHost;
   PagedWalk walk;
   Text page;
-  for (bool more = true; more; walk.NextPage()) {
+  for (;;) {
     if (!walk.Fetch(session, host + Fill(kPageAlbumsPath, {pageId, NumberText(walk.Page())}), page, kDecode)) return;
     if (walk.Page() == 0) {
       Cutter cut(page);
       state.ownerFolder = OwnerFromTitle(cut, u"<title>");
     }
-    more = page.find(kNextPage) != Text::npos;
+    const bool more = page.find(kNextPage) != Text::npos;
     int markers = 0;
     if (!AddAlbums(state, walk, page, kPageAlbumMarker, ReadPageAlbum, markers)) return;
     // A page of one album is the last, whatever it links to.
-    if (markers <= 1) more = false;
+    if (!more || markers <= 1 || !walk.NextPage()) return;
   }
 }
 
@@ -269,8 +271,7 @@ void RenrenPagedPhotos(MainState& state, int albumIndex) {
           IsFullSize(large) ? large : BigPicture(session, ownerFolder, cut.Peek(u"\"photoId\":\"", u"\""), large);
       return QueuePicture(state, address, description, referer, albumIndex);
     });
-    if (photos.markers == 0 || photos.stopped || !walk.BroughtNew()) return;
-    walk.NextPage();
+    if (photos.markers == 0 || photos.stopped || !walk.NextPage()) return;
   }
 }
 
@@ -288,11 +289,9 @@ void RenrenListPhotos(MainState& state, int albumIndex) {
     link = cut.Take(u"href=\"", u"\"");
   }
 
-  // Each list leads on by the link of its last photo. A link followed before, or a list
-  // that brings no photo not queued before, ends the album.
-  SeenKeys links;
+  // Each list leads on by the link of its last photo. A link followed before ends the album.
   PagedWalk walk;
-  while (!link.empty() && links.Add(link) && walk.Fetch(session, link, page, kDecode)) {
+  while (!link.empty() && walk.Fetch(session, link, page, kDecode)) {
     const Text referer = u"Referer: " + link;
     TextView list = page;
     if (DeleteThrough(list, kViewerList, true) < 0) return;
@@ -309,9 +308,8 @@ void RenrenListPhotos(MainState& state, int albumIndex) {
       if (address.empty() || !walk.Fresh(address)) return true;
       return QueuePicture(state, address, description, referer, albumIndex);
     });
-    if (photos.markers == 0 || photos.stopped || !walk.BroughtNew()) return;
+    if (photos.markers == 0 || photos.stopped || !walk.NextPage()) return;
     link = std::move(next);
-    walk.NextPage();
   }
 }
 

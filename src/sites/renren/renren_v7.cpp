@@ -103,8 +103,7 @@ void RenrenV7Photos(MainState& state, int albumIndex) {
       const Text number = NumberText(static_cast<long long>(state.queue.items.size()) + 1);
       return QueuePicture(state, address, number, referer, albumIndex);
     });
-    if (photos.markers == 0 || photos.stopped || !walk.BroughtNew()) return;
-    walk.NextPage();
+    if (photos.markers == 0 || photos.stopped || !walk.NextPage()) return;
   }
 }
 

@@ -83,8 +83,8 @@ void RenrenZhanPosts(MainState& state, const Text& address) {
     months = ArchiveMonths(archive);
   }
 
-  // A month ends at its first page without posts, or at a page that brings no post not
-  // met before in this listing.
+  // A month ends at its first page without posts; pages that bring no post not met before
+  // in this listing end it only when three come in a row.
   SeenKeys posts;
   for (const Text& month : months) {
     PagedWalk walk;
@@ -109,8 +109,7 @@ void RenrenZhanPosts(MainState& state, const Text& address) {
         return record.name.empty() || AddRow(state, record);
       });
       if (found.stopped) return;
-      if (found.markers == 0 || !walk.BroughtNew()) break;
-      walk.NextPage();
+      if (found.markers == 0 || !walk.NextPage()) break;
     }
   }
 }

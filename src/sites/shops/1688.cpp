@@ -16,9 +16,9 @@ constexpr char16_t kListPage[] = u"%s&showType=window&pageNum=%d";
 constexpr char16_t kFilters[] = u"class=\"filters\"";
 constexpr char16_t kTips[] = u"common-tips";
 constexpr char16_t kOfferMarker[] = u"class=\"image";
-// A list page goes on only through an enabled next link.
+// The last list page shows its next link disabled; every other page goes on, however its
+// next link is written ("class=\"next\"", "class=\"next J_page\"", or no class at all).
 constexpr char16_t kNextDisabled[] = u"class=\"next-disabled";
-constexpr char16_t kNextLink[] = u"class=\"next\"";
 
 // The company name: in the shop's name block, or else in the hidden Chinese name.
 constexpr TextView kCompanyMarkers[] = {u"_compname\">", u"chinaname hidden\""};
@@ -76,7 +76,7 @@ void ShopOffers(MainState& state, const Text& address) {
   ST_PERLISTRECORD record;
   Text page;
   while (walk.Fetch(session, Fill(kListPage, {address, NumberText(walk.Page() + 1)}), page, kAnsi)) {
-    const bool more = !FoundAfterStart(page, kNextDisabled) && page.find(kNextLink) != Text::npos;
+    const bool more = !FoundAfterStart(page, kNextDisabled);
     if (walk.Page() == 0 && !TakeCompanyName(state, page)) return;
     TextView list = page;
     DeleteThrough(list, kFilters, true);
@@ -94,8 +94,7 @@ void ShopOffers(MainState& state, const Text& address) {
       // An entry without an offer link has nothing to download.
       return record.listAddress.empty() || !walk.Fresh(record.listAddress) || AddRow(state, record);
     });
-    if (visit.markers == 0 || visit.stopped || !more || !walk.BroughtNew()) return;
-    walk.NextPage();
+    if (visit.markers == 0 || visit.stopped || !more || !walk.NextPage()) return;
   }
 }
 

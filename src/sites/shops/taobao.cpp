@@ -178,8 +178,7 @@ void ShopAlbums(MainState& state, const Text& address) {
       state.Ui().ShowMessage(kLinkError);
       return;
     }
-    if (visit.stopped || !more || !walk.BroughtNew()) return;
-    walk.NextPage();
+    if (visit.stopped || !more || !walk.NextPage()) return;
   }
 }
 

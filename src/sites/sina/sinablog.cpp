@@ -98,10 +98,7 @@ void SinaBlogPhotos(MainState& state, int albumIndex) {
   PageSession session(kHeaders);
   PagedWalk walk;
   Text page;
-  for (bool more = true;
-       more && walk.Fetch(session, Fill(kPhotoPage, {album.listAddress, NumberText(walk.Page() + 1)}), page, kUtf8);
-       walk.NextPage()) {
-    more = HasNextPage(page);
+  while (walk.Fetch(session, Fill(kPhotoPage, {album.listAddress, NumberText(walk.Page() + 1)}), page, kUtf8)) {
     const SegmentVisit visit = VisitSegments(page, kPhotoMarker, [&](TextView piece) {
       Cutter cut(piece);
       // The page's "&amp;" are decoded already: the address is used as it stands.
@@ -110,7 +107,8 @@ void SinaBlogPhotos(MainState& state, int albumIndex) {
       const Text description = cut.Take(u"title=\"", u"\"");
       return !walk.Fresh(address) || QueuePicture(state, address, description, Text(), albumIndex);
     });
-    if (visit.stopped || !walk.BroughtNew()) return;
+    // A page without pictures, or with none not queued before, still leads on.
+    if (visit.stopped || !HasNextPage(page) || !walk.NextPage()) return;
   }
 }
 
@@ -120,10 +118,7 @@ void SinaArticles(MainState& state, const Text& listBase) {
   TextView marker = kTitleMarker;  // once the other layout is met, kept for the later pages
   ST_PERLISTRECORD record;
   Text page;
-  for (bool more = true;
-       more && walk.Fetch(session, Fill(kArticlePage, {listBase, NumberText(walk.Page() + 1)}), page, kUtf8);
-       walk.NextPage()) {
-    more = HasNextPage(page);
+  while (walk.Fetch(session, Fill(kArticlePage, {listBase, NumberText(walk.Page() + 1)}), page, kUtf8)) {
     if (walk.Page() == 0) {
       Cutter cut(page);
       state.ownerFolder = OwnerName(cut);
@@ -133,7 +128,7 @@ void SinaArticles(MainState& state, const Text& listBase) {
       const bool named = ReadArticle(piece, record);
       return !walk.Fresh(record.listAddress) || !named || AddRow(state, record);
     });
-    if (visit.stopped || !walk.BroughtNew()) return;
+    if (visit.stopped || !HasNextPage(page) || !walk.NextPage()) return;
   }
 }
 

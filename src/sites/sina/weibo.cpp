@@ -124,8 +124,10 @@ void WeiboPhotos(MainState& state, int albumIndex, const WeiboPauses& pauses) {
 
   const int64_t pageLimit = (int64_t{album.count} + kPhotosPerPage - 1) / kPhotosPerPage;
   const Text dump = state.WorkingFolder() + kDumpName;
-  // Only a photo-less page at or past the limit ends the album; a site that answers every
-  // page number with the same photos would never give one, so a repeated page ends it too.
+  // Only a photo-less page at or past the limit ends the album; a page of photos never ends
+  // it by itself. A site that answers every page number with the same photos would never
+  // give a photo-less one, so a repeated page, or three pages in a row without a photo not
+  // met before, end it too.
   PagedWalk walk;
   bool retried = false;
   int photoless = 0;
@@ -162,8 +164,7 @@ void WeiboPhotos(MainState& state, int albumIndex, const WeiboPauses& pauses) {
       return !walk.Fresh(address) ||
              QueuePicture(state, address, PhotoDescription(segment, album.name), Text(), albumIndex);
     });
-    if (visit.stopped || !walk.BroughtNew()) return;
-    walk.NextPage();
+    if (visit.stopped || !walk.NextPage()) return;
   }
 }
 

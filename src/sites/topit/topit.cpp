@@ -91,8 +91,7 @@ void TopitAlbums(MainState& state, const Text& userBase) {
       if (record.listAddress.empty() || !walk.Fresh(record.listAddress)) return true;
       return AddRow(state, record);
     });
-    if (albums.stopped || !walk.BroughtNew() || page.find(kNextPage) == Text::npos) return;
-    walk.NextPage();
+    if (albums.stopped || page.find(kNextPage) == Text::npos || !walk.NextPage()) return;
   }
 }
 
@@ -116,8 +115,7 @@ void TopitPhotos(MainState& state, int albumIndex) {
       if (address.empty() || !walk.Fresh(address)) return true;
       return QueuePicture(state, TopitPictureEntry(address), description, Text(), albumIndex);
     });
-    if (photos.stopped || !walk.BroughtNew() || page.find(kNextPage) == Text::npos) return;
-    walk.NextPage();
+    if (photos.stopped || page.find(kNextPage) == Text::npos || !walk.NextPage()) return;
   }
 }
 

@@ -133,8 +133,7 @@ void ListOfAlbums(MainState& state, const Text& key, PageSession& session) {
       if (!ReadAlbum(segment, key, record) || !walk.Fresh(record.listAddress)) return true;
       return AddRow(state, record);
     });
-    if (visit.markers == 0 || visit.stopped || !walk.BroughtNew()) return;
-    walk.NextPage();
+    if (visit.markers == 0 || visit.stopped || !walk.NextPage()) return;
   }
 }
 
@@ -223,8 +222,7 @@ void YupooPhotos(MainState& state, int albumIndex, const YupooPauses& pauses) {
       }
       return goOn;
     });
-    if (visit.markers == 0 || visit.stopped || !walk.BroughtNew()) return;
-    walk.NextPage();
+    if (visit.markers == 0 || visit.stopped || !walk.NextPage()) return;
   }
 }
 

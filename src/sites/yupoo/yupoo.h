@@ -23,7 +23,8 @@ struct YupooPauses {
 
 // The address the album-list reader starts from, for a typed address: a user's albums
 // ("http://www.yupoo.com/photos/alice/albums/") or one album (".../albums/123/"), always
-// ending with "/".
+// ending with "/". An address on the bare domain ("http://yupoo.com/…", "https://yupoo.com/…")
+// is read as the same address on the main host.
 Text YupooKey(Text address);
 
 // `key`: as YupooKey gives it.

@@ -16,6 +16,8 @@ constexpr char16_t kUserOnVHost[] = u".v.yupoo.com";
 constexpr TextView kHostAddresses[] = {u"//v.yupoo.com/", u"//www.yupoo.com/"};
 // A user's own sub-domain on the main host ("http://alice.yupoo.com/") ends here.
 constexpr char16_t kDomainLabel[] = u".yupoo";
+// The bare domain serves what the main host serves ("http://yupoo.com/photos/alice/albums/").
+constexpr TextView kBareDomainAddresses[] = {u"http://yupoo.com/", u"https://yupoo.com/"};
 
 // The user name of a sub-domain address: what stands between the scheme and `end`.
 Text SubDomainName(Text address, TextView end) {
@@ -47,6 +49,12 @@ void YupooListing(MainState& state, Text text, ListingOutcome& outcome, const Yu
 
 Text YupooKey(Text address) {
   ReplaceAll(address, u"/collections", u"/albums");
+  for (TextView bare : kBareDomainAddresses) {
+    if (address.starts_with(bare)) {
+      address = Text(u"http://") + kYupooMainHost + u"/" + address.substr(bare.size());
+      break;
+    }
+  }
   if (FoundAfterStart(address, kUserOnVHost)) {
     address = Text(u"http://") + kYupooVHost + u"/photos/" + SubDomainName(address, kUserOnVHost) + u"/albums/";
   } else if (address.find(kHostAddresses[0]) != Text::npos || address.find(kHostAddresses[1]) != Text::npos) {

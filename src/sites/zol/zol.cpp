@@ -22,27 +22,12 @@ constexpr char16_t kEntryMarker[] = u"id=\"pic_";
 
 // Thumbnails and their full-size pictures:
 //   http://img.zol.com.cn/t_s120x90/g5/M00/0A/ab.jpg   a size folder under the host: dropped
-//   http://img.zol.com.cn/g5/M00/0A/ab_120x90.jpg      a size after "_" before the extension: dropped
+//   http://img.zol.com.cn/g5/M00/0A/ab_120x90.jpg      the file name from its first "_" up to
+//   http://img.zol.com.cn/g5/M00/0A/ab_s.jpg           its extension: dropped (a "_" in a
+//   http://img.zol.com.cn/g5/M00/0A/ab_1_160.jpg       folder stays)
 //   http://img.zol.com.cn/g5/M00/0A/ab.jpg             neither: the address as it is
 constexpr char16_t kSizeFolder[] = u"cn/t_s";
 constexpr char16_t kSizeFolderLead[] = u"/t_s";
-
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
-// "160", "120x90": digits, or digits, an "x" and digits.
-bool IsSize(TextView text) {
-  size_t i = 0;
-  auto digits = [&] {
-    const size_t start = i;
-    while (i < text.size() && IsDigit(text[i])) ++i;
-    return i > start;
-  };
-  if (!digits()) return false;
-  if (i == text.size()) return true;
-  if (text[i] != u'x' && text[i] != u'X') return false;
-  ++i;
-  return digits() && i == text.size();
-}
 
 // The owner's name: the first list page's title up to "的全部相册".
 void ReadOwner(MainState& state, TextView page) {
@@ -70,13 +55,15 @@ Text ZolFullSize(TextView thumbnail) {
     ReplaceAll(address, Text(kSizeFolderLead) + size, u"");
     return address;
   }
-  const size_t slash = address.rfind(u'/');
-  const size_t fileStart = slash == Text::npos ? 0 : slash + 1;
-  const size_t dot = address.rfind(u'.');
-  if (dot == Text::npos || dot <= fileStart) return address;
-  const size_t underscore = address.rfind(u'_', dot);
-  if (underscore == Text::npos || underscore < fileStart) return address;
-  if (!IsSize(TextView(address).substr(underscore + 1, dot - underscore - 1))) return address;
+  // The file name: after the path's last "/", before a query or fragment.
+  const TextView path = TextView(address).substr(0, address.find_first_of(u"?#"));
+  const size_t slash = path.rfind(u'/');
+  const size_t fileStart = slash == TextView::npos ? 0 : slash + 1;
+  const size_t underscore = path.find(u'_', fileStart);
+  // A name that begins with "_" would be left with none.
+  if (underscore == TextView::npos || underscore == fileStart) return address;
+  const size_t dot = path.find(u'.', underscore);
+  if (dot == TextView::npos) return address;  // no extension: nothing to tell the size by
   address.erase(underscore, dot - underscore);
   return address;
 }
@@ -87,17 +74,15 @@ void ZolAlbums(MainState& state, const Text& user) {
   PagedWalk walk;
   ST_PERLISTRECORD record;
   Text page;
-  for (bool more = true;
-       more && walk.Fetch(session, kZolPhotoHost + Fill(kAlbumListPath, {user, NumberText(walk.Page() + 1)}), page,
-                          kGbk);
-       walk.NextPage()) {
-    more = page.find(kNextPage) != Text::npos;
+  while (walk.Fetch(session, kZolPhotoHost + Fill(kAlbumListPath, {user, NumberText(walk.Page() + 1)}), page,
+                    kGbk)) {
+    const bool more = page.find(kNextPage) != Text::npos;
     if (walk.Page() == 0) ReadOwner(state, page);
     const SegmentVisit visit = VisitSegments(page, kEntryMarker, [&](TextView segment) {
       ReadAlbum(segment, record);
       return !walk.Fresh(record.listAddress) || AddRow(state, record);
     });
-    if (visit.stopped || !walk.BroughtNew()) return;
+    if (visit.stopped || !more || !walk.NextPage()) return;
   }
 }
 
@@ -107,18 +92,16 @@ void ZolPhotos(MainState& state, int albumIndex) {
   PageSession session(kHeaders);
   PagedWalk walk;
   Text page;
-  for (bool more = true;
-       more && walk.Fetch(session, kZolPhotoHost + Fill(kAlbumPagePath, {album.listAddress, NumberText(walk.Page() + 1)}),
-                          page, kGbk);
-       walk.NextPage()) {
-    more = page.find(kNextPage) != Text::npos;
+  while (walk.Fetch(session, kZolPhotoHost + Fill(kAlbumPagePath, {album.listAddress, NumberText(walk.Page() + 1)}),
+                    page, kGbk)) {
+    const bool more = page.find(kNextPage) != Text::npos;
     const SegmentVisit visit = VisitSegments(page, kEntryMarker, [&](TextView segment) {
       Cutter cut(segment);
       const Text address = ZolFullSize(cut.Peek(u"src=\"", u"\""));
       const Text description = cut.Take(u"title=\"", u"\"");
       return address.empty() || !walk.Fresh(address) || QueuePicture(state, address, description, Text(), albumIndex);
     });
-    if (visit.stopped || !walk.BroughtNew()) return;
+    if (visit.stopped || !more || !walk.NextPage()) return;
   }
 }
 

@@ -17,8 +17,9 @@ void ZolAlbums(MainState& state, const Text& user);
 void ZolPhotos(MainState& state, int albumIndex);
 
 // The full-size picture of a thumbnail address: without its size folder ("/t_s" and a
-// size right under the host), else without the "_" and size before the file's extension;
-// any other address as it is.
+// size right under the host), else with its file name cut from the first "_" up to the
+// extension ("ab_s.jpg", "ab_120x90.jpg", "ab_1_160.jpg" all give "ab.jpg"; a "_" in a
+// folder stays); any other address as it is.
 Text ZolFullSize(TextView thumbnail);
 
 // The category's entry of the site table.
