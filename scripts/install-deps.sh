@@ -36,10 +36,14 @@ packages=(
   libgl-dev
   fonts-wqy-microhei
   # the Debian package: dpkg-shlibdeps computes its dependencies (CPack reads the binaries
-  # with file), desktop-file-validate checks its menu entry
+  # with file), desktop-file-validate checks its menu entry, lintian the whole package,
+  # appstreamcli its AppStream metadata, and bash-completion runs its completion script
   dpkg-dev
   file
   desktop-file-utils
+  lintian
+  appstream
+  bash-completion
 )
 
 missing=()

@@ -27,23 +27,51 @@ namespace {
 
 enum Command : unsigned { CMD_LIST = 1, CMD_DOWNLOAD = 2, CMD_SETTINGS = 4, CMD_ALL = 7 };
 
+constexpr std::pair<std::string_view, Command> kCommands[] = {
+    {"list", CMD_LIST}, {"download", CMD_DOWNLOAD}, {"settings", CMD_SETTINGS}};
+
+// What Tab offers for an option's value (the bash completion).
+enum class Offer { Nothing, File, Folder, Category, SubKind, Browser, TheValue };
+
+// One entry per option: the parser, --help's option lines and the bash completion all read
+// this table, so an option added here is accepted, described and completed.
 struct OptionSpec {
   std::string_view name;
-  bool takesValue;
-  unsigned commands;  // where the option may be used
+  std::string_view value;  // the value as --help names it ("N", "DIR"); empty: a flag
+  unsigned commands;       // where the option may be used
+  Offer offer;             // TheValue: the value's name is the one word it takes
+  std::string_view help;   // --help wraps it beside the name
+  std::string_view alias = {};
+  bool TakesValue() const { return !value.empty(); }
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"--category", true, CMD_ALL},
-    {"--subkind", true, CMD_LIST | CMD_DOWNLOAD},
-    {"--json", false, CMD_LIST},
-    {"--albums", true, CMD_DOWNLOAD},
-    {"--save-path", true, CMD_DOWNLOAD},
-    {"--cookies", true, CMD_ALL},
-    {"--cookies-from-browser", true, CMD_ALL},
-    {"--cookie-domains", true, CMD_ALL},
-    {"--yes", false, CMD_LIST | CMD_DOWNLOAD},
-    {"--work-dir", true, CMD_ALL},
+    {"--category", "N", CMD_ALL, Offer::Category, "the category, 0-20 (list below); for settings the default is 0"},
+    {"--subkind", "K", CMD_LIST | CMD_DOWNLOAD, Offer::SubKind, "within category 0: 0 QQ空间相册, 1 QQ群相册, 2 腾讯微博相册"},
+    {"--json", "", CMD_LIST, Offer::Nothing,
+     "list: one JSON object per line with every field of the album record: name, listAddress, coverAddress, "
+     "extra1, extra2, count (-1 not reported), remarks (1 password, 2 private, 4 friends; a negative word carries "
+     "a number), numberA, numberB, index (the album number minus 1), thumbnail"},
+    {"--albums", "LIST", CMD_DOWNLOAD, Offer::Nothing, "download: album numbers as listed, e.g. 1,3-5; \"all\" (default)"},
+    {"--save-path", "DIR", CMD_DOWNLOAD, Offer::Folder,
+     "download: where the album folders go; remembered as a folder chosen in the desktop program is. Default: the "
+     "newest remembered save path, else Trelvik/ in the pictures folder (XDG_PICTURES_DIR of user-dirs.dirs, else "
+     "~/Pictures), or with --work-dir the working folder"},
+    {"--cookies", "FILE", CMD_ALL, Offer::File,
+     "first import a Netscape cookie file (cookies.txt as browsers' export tools write it) into the cookie store"},
+    {"--cookies-from-browser", "BROWSER[:PROFILE]", CMD_ALL, Offer::Browser,
+     "first import the logins of a browser on this machine: the cookies of a profile of firefox, librewolf, "
+     "waterfox, chromium or chrome (read from a copy, so the browser may keep running). PROFILE: a profile's name, "
+     "its folder's name (\"Profile 1\") or the path of its folder; default: the browser's default profile. Only the "
+     "cookies of the 21 categories' domains are taken; all or nothing: an error imports none"},
+    {"--cookie-domains", "all", CMD_ALL, Offer::TheValue,
+     "with --cookies-from-browser: take the cookies of every domain"},
+    {"--yes", "", CMD_LIST | CMD_DOWNLOAD, Offer::Nothing,
+     "answer Yes to questions; otherwise they are answered No, or asked when standard input is a terminal", "-y"},
+    {"--work-dir", "DIR", CMD_ALL, Offer::Folder, "the working folder (default: the data folder, below)"},
+    // These two are answered before the rest of the line is read (RunCli).
+    {"--help", "", CMD_ALL, Offer::Nothing, "this text", "-h"},
+    {"--version", "", CMD_ALL, Offer::Nothing, "the program version"},
 };
 
 struct Arguments {
@@ -64,16 +92,14 @@ struct UsageError {
 };
 
 std::optional<unsigned> CommandOf(std::string_view word) {
-  if (word == "list") return CMD_LIST;
-  if (word == "download") return CMD_DOWNLOAD;
-  if (word == "settings") return CMD_SETTINGS;
+  for (const auto& [name, command] : kCommands)
+    if (name == word) return command;
   return std::nullopt;
 }
 
 const OptionSpec* FindOption(std::string_view name) {
-  if (name == "-y") name = "--yes";
   for (const auto& spec : kOptions)
-    if (spec.name == name) return &spec;
+    if (spec.name == name || (!spec.alias.empty() && spec.alias == name)) return &spec;
   return nullptr;
 }
 
@@ -91,9 +117,9 @@ std::optional<UsageError> Parse(const std::vector<std::string>& args, Arguments&
       const OptionSpec* spec = FindOption(name);
       if (!spec) return UsageError{"unknown option " + name};
       std::string value;
-      if (spec->takesValue && equals != std::string::npos) {
+      if (spec->TakesValue() && equals != std::string::npos) {
         value = arg.substr(equals + 1);
-      } else if (spec->takesValue) {
+      } else if (spec->TakesValue()) {
         if (i + 1 >= args.size()) return UsageError{name + " needs a value"};
         value = args[++i];
       } else if (equals != std::string::npos) {
@@ -699,6 +725,46 @@ void ReportBrowserImport(const Arguments& args, const net::BrowserImport& import
 
 // ---- help ---------------------------------------------------------------------------
 
+// The columns a UTF-8 text takes on a terminal: characters from U+3000 on (Chinese) take two.
+size_t Columns(std::string_view text) {
+  size_t columns = 0;
+  for (unsigned char c : text) columns += (c & 0xC0) == 0x80 ? 0 : c >= 0xE3 ? 2 : 1;
+  return columns;
+}
+
+// The option lines: name and value, then the description in a column of its own (on the
+// next line when the name is long), wrapped to 82 columns, about the width of the rest.
+void PrintOptions(std::ostream& out) {
+  constexpr size_t kIndent = 19;
+  constexpr size_t kWidth = 82;
+  for (const auto& spec : kOptions) {
+    std::string line = "  ";
+    line.append(spec.name);
+    if (!spec.alias.empty()) line.append(", ").append(spec.alias);
+    if (spec.TakesValue()) line.append(" ").append(spec.value);
+    if (line.size() + 2 > kIndent) {
+      out << line << "\n";
+      line.clear();
+    }
+    line.resize(kIndent, ' ');
+    bool lineStart = true;
+    for (std::string_view rest = spec.help; !rest.empty();) {
+      const size_t space = rest.find(' ');
+      const std::string_view word = rest.substr(0, space);
+      rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+      if (!lineStart && Columns(line) + 1 + Columns(word) > kWidth) {
+        out << line << "\n";
+        line.assign(kIndent, ' ');
+        lineStart = true;
+      }
+      if (!lineStart) line += ' ';
+      line.append(word);
+      lineStart = false;
+    }
+    out << line << "\n";
+  }
+}
+
 void PrintHelp(std::ostream& out) {
   out << R"(Usage:
   zentrow-cli list ADDRESS [--json] [--category N] [--subkind K]
@@ -723,37 +789,9 @@ Commands:
             after applying the changes given; nothing is saved unless all are valid.
 
 Options:
-  --category N     the category, 0-20 (list below); for settings the default is 0
-  --subkind K      within category 0: 0 QQ空间相册, 1 QQ群相册, 2 腾讯微博相册
-  --json           list: one JSON object per line with every field of the album
-                   record: name, listAddress, coverAddress, extra1, extra2, count
-                   (-1 not reported), remarks (1 password, 2 private, 4 friends; a
-                   negative word carries a number), numberA, numberB, index (the album
-                   number minus 1), thumbnail
-  --albums LIST    download: album numbers as listed, e.g. 1,3-5; "all" (default)
-  --save-path DIR  download: where the album folders go; remembered as a folder
-                   chosen in the desktop program is. Default: the newest remembered
-                   save path, else Trelvik/ in the pictures folder (XDG_PICTURES_DIR
-                   of user-dirs.dirs, else ~/Pictures), or with --work-dir the
-                   working folder
-  --cookies FILE   first import a Netscape cookie file (cookies.txt as browsers'
-                   export tools write it) into the cookie store
-  --cookies-from-browser BROWSER[:PROFILE]
-                   first import the logins of a browser on this machine: the
-                   cookies of a profile of firefox, librewolf, waterfox, chromium
-                   or chrome (read from a copy, so the browser may keep running).
-                   PROFILE: a profile's name, its folder's name ("Profile 1") or
-                   the path of its folder; default: the browser's default profile.
-                   Only the cookies of the 21 categories' domains are taken; all
-                   or nothing: an error imports none
-  --cookie-domains all
-                   with --cookies-from-browser: take the cookies of every domain
-  --yes, -y        answer Yes to questions; otherwise they are answered No, or
-                   asked when standard input is a terminal
-  --work-dir DIR   the working folder (default: the data folder, below)
-  --help, -h       this text
-  --version        the program version
-
+)";
+  PrintOptions(out);
+  out << R"(
 Settings keys (--category chooses whose):
   threads=1-15  timeout=SECONDS (10 or more)  min-size=KB  max-size=KB (0: no limit)
   file-prefix=  file-suffix=  folder-prefix=  folder-suffix=  replace-from=A|B
@@ -813,6 +851,142 @@ bool HasFlag(const std::vector<std::string>& args, std::string_view name, std::s
   return false;
 }
 
+// ---- bash completion ------------------------------------------------------------------
+
+// The script `zentrow-cli --bash-completion` prints, which the package installs: made from
+// the tables above, so it completes what the parser takes and --help describes.
+
+std::string Joined(const std::vector<std::string_view>& words, std::string_view separator = " ") {
+  std::string joined;
+  for (std::string_view word : words) joined.append(joined.empty() ? "" : separator).append(word);
+  return joined;
+}
+
+std::vector<std::string_view> NamesOf(const OptionSpec& spec) {
+  std::vector<std::string_view> names{spec.name};
+  if (!spec.alias.empty()) names.push_back(spec.alias);
+  return names;
+}
+
+std::string Numbers(int count) {
+  std::string numbers;
+  for (int i = 0; i < count; ++i) numbers.append(i ? " " : "").append(std::to_string(i));
+  return numbers;
+}
+
+std::string WordReply(const std::string& words) { return "COMPREPLY=($(compgen -W '" + words + "' -- \"$cur\"))"; }
+
+// What the script does for the value of an option.
+std::string ValueAction(const OptionSpec& spec) {
+  switch (spec.offer) {
+    case Offer::Nothing: return "";
+    case Offer::File: return "_filedir";
+    case Offer::Folder: return "_filedir -d";
+    case Offer::Category: return WordReply(Numbers(SITE_COUNT));
+    case Offer::SubKind: return WordReply(Numbers(SUBKIND_COUNT));
+    case Offer::Browser: {
+      std::vector<std::string_view> names;
+      for (const auto& browser : net::KnownBrowsers()) names.emplace_back(browser.name);
+      return WordReply(Joined(names));
+    }
+    case Offer::TheValue: return WordReply(std::string(spec.value));
+  }
+  return "";
+}
+
+std::string OptionWords(unsigned command) {
+  std::vector<std::string_view> words;
+  for (const auto& spec : kOptions) {
+    if (!(spec.commands & command)) continue;
+    for (std::string_view name : NamesOf(spec)) words.push_back(name);
+  }
+  return Joined(words);
+}
+
+void PrintBashCompletion(std::ostream& out) {
+  std::vector<std::string_view> valueOptions;
+  std::string valueCases;
+  for (const auto& spec : kOptions) {
+    if (!spec.TakesValue()) continue;
+    for (std::string_view name : NamesOf(spec)) valueOptions.push_back(name);
+    const std::string action = ValueAction(spec);
+    valueCases += "        " + Joined(NamesOf(spec), "|") + ") " + (action.empty() ? "" : action + "; ") + "return ;;\n";
+  }
+  std::vector<std::string_view> commands;
+  std::string optionCases;
+  for (const auto& [name, command] : kCommands) {
+    commands.push_back(name);
+    optionCases += "            " + std::string(name) + ") " + WordReply(OptionWords(command)) + " ;;\n";
+  }
+  std::string keys;  // "threads= timeout= ..."
+  for (const auto& k : kNumberKeys) keys.append(k.key).append("= ");
+  for (const auto& k : kTextKeys) keys.append(k.key).append("= ");
+  std::string choiceCases;
+  for (const auto& k : kChoiceKeys) {
+    keys.append(k.key).append("= ");
+    std::vector<std::string> words;
+    for (const auto& name : k.names) words.push_back(ToUtf8(name.shown));
+    for (const auto& name : k.names) words.emplace_back(name.english);
+    choiceCases += "                " + std::string(k.key) + ") values='" +
+                   Joined(std::vector<std::string_view>(words.begin(), words.end())) + "' ;;\n";
+  }
+  std::vector<std::string_view> switches;
+  for (const auto& k : kOptionKeys) {
+    keys.append(k.key).append("= ");
+    switches.push_back(k.key);
+  }
+  keys.pop_back();
+
+  out << "# bash completion for zentrow-cli, written by `zentrow-cli --bash-completion`\n"
+         "# from the option table that its --help shows.\n"
+         "_zentrow_cli()\n"
+         "{\n"
+         "    local cur prev words cword split\n"
+         "    _init_completion -s || return\n"
+         "\n"
+         "    # The command: the first word that is neither an option nor an option's value.\n"
+         "    local i command=\n"
+         "    for ((i = 1; i < cword; i++)); do\n"
+         "        case ${words[i]} in\n"
+         "            " << Joined(valueOptions, "|") << ") ((i++)) ;;\n"
+         "            -*) ;;\n"
+         "            *) command=${words[i]}; break ;;\n"
+         "        esac\n"
+         "    done\n"
+         "\n"
+         "    case $prev in\n"
+      << valueCases <<
+         "    esac\n"
+         "    $split && return\n"
+         "\n"
+         "    if [[ $cur == -* ]]; then\n"
+         "        case $command in\n"
+      << optionCases <<
+         "            *) " << WordReply(OptionWords(CMD_ALL)) << " ;;\n"
+         "        esac\n"
+         "    elif [[ -z $command ]]; then\n"
+         "        " << WordReply(Joined(commands)) << "\n"
+         "    elif [[ $command == settings ]]; then\n"
+         "        if [[ $cur == *=* ]]; then\n"
+         "            local values\n"
+         "            case ${cur%%=*} in\n"
+      << choiceCases <<
+         "                " << Joined(switches, "|") << ") values='on off' ;;\n"
+         "                *) return ;;\n"
+         "            esac\n"
+         "            # Readline completes what follows '=' when '=' breaks words.\n"
+         "            local prefix=${cur%%=*}=\n"
+         "            [[ $COMP_WORDBREAKS == *=* ]] && prefix=\n"
+         "            COMPREPLY=($(compgen -P \"$prefix\" -W \"$values\" -- \"${cur#*=}\"))\n"
+         "        else\n"
+         "            " << WordReply(keys) << "\n"
+         "            compopt -o nospace\n"
+         "        fi\n"
+         "    fi\n"
+         "} &&\n"
+         "    complete -F _zentrow_cli zentrow-cli\n";
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, const SiteTable& sites, const CliIo& io) {
@@ -822,6 +996,10 @@ int RunCli(const std::vector<std::string>& args, const SiteTable& sites, const C
   }
   if (HasFlag(args, "--version")) {
     io.out << "zentrow-cli " << kProgramVersion << "\n";
+    return CLI_DONE;
+  }
+  if (HasFlag(args, "--bash-completion")) {  // for the package's build, not in --help
+    PrintBashCompletion(io.out);
     return CLI_DONE;
   }
   Arguments parsed;
