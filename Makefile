@@ -48,6 +48,10 @@ test: test-default test-asan test-tsan test-fuzz
 bench: build
 	./build/default/bench/zentrow_bench
 	./build/default/bench/zentrow_throughput
+	./build/default/bench/zentrow_albums 120 10 40 0
+	./build/default/bench/zentrow_albums 120 10 40 1
+	./build/default/bench/zentrow_albums 100 10 1 0
+	./build/default/bench/zentrow_albums 1000 10 1 0
 
 # The Debian package build/default/zentrow_<version>_<arch>.deb, from the same Release
 # build the tests run on (`ctest --preset package` builds it too, and checks it).

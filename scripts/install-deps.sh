@@ -20,6 +20,8 @@ packages=(
   # Unicode case folding of file names
   libicu-dev
   nginx-light
+  # the benchmarks compare the engine with curl's parallel mode
+  curl
   # browser cookie import: SQLite for the profiles' cookie databases; libsecret reads the
   # desktop keyring's key of Chromium and Chrome (optional at build time)
   libsqlite3-dev

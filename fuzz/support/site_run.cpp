@@ -109,14 +109,14 @@ class FuzzUi : public QuietUi {
     if (!IsSafeComponent(album.name)) Fail("site readers: an album name is no safe folder name", album.name);
   }
 
-  // On the download driver thread, while the album's queue is as its reader left it.
-  void AlbumDownloaded(const AlbumDownloadSummary&) override {
+  // As each album ends, with its queue as its reader left it.
+  void AlbumDownloaded(const AlbumDownloadSummary& summary) override {
     const MainState& state = *state_;
     if (!IsSubFolder(state.ownerFolder)) Fail("site readers: the owner folder is no single safe folder", state.ownerFolder);
     if (!IsSubFolder(state.extraFolder)) Fail("site readers: the extra folder is no single safe folder", state.extraFolder);
     const Text& run = state.runFolder;
     if (run != save_ + state.ownerFolder + state.extraFolder) Fail("site readers: the download folder is not where it belongs", run);
-    const DownloadQueue& queue = state.queue;
+    const DownloadQueue& queue = *summary.queue;
     if (!queue.folder.starts_with(run) || !IsSubFolder(TextView(queue.folder).substr(run.size())))
       Fail("site readers: the album folder is no single safe folder in the download folder", queue.folder);
 

@@ -327,6 +327,7 @@ struct FakeWeb::Impl {
   };
   std::vector<BodyReply> bodyReplies;  // in the order added
   std::vector<RecordedRequest> requests;
+  bool keepRequests = true;
 
   // The first reply of AddForBody whose address and body part match the request.
   std::optional<FakeReply> FindForBody(const std::string& method, const std::string& url,
@@ -363,7 +364,7 @@ struct FakeWeb::Impl {
     for (const auto& [name, value] : req.headers) rec.headers.emplace(Lower(name), value);
     {
       std::lock_guard lock(mutex);
-      requests.push_back(rec);
+      if (keepRequests) requests.push_back(rec);
     }
     // httplib would compress replies on its own when the client accepts gzip; the bytes on
     // the wire must be the reply's. The Request is a non-const local of httplib's loop.
@@ -496,6 +497,11 @@ std::string FakeWeb::DirectAddress(const std::string& pathAndQuery) const {
 }
 
 int FakeWeb::Connections() const { return impl_->server.Connections(); }
+
+void FakeWeb::KeepRequests(bool keep) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->keepRequests = keep;
+}
 
 std::vector<RecordedRequest> FakeWeb::Requests() const {
   std::lock_guard lock(impl_->mutex);

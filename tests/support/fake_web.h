@@ -112,6 +112,9 @@ class FakeWeb {
   // Connections the server has accepted so far.
   int Connections() const;
 
+  // Whether requests are recorded (by default they are); a long benchmark turns it off.
+  void KeepRequests(bool keep);
+
   std::vector<RecordedRequest> Requests() const;
   std::vector<RecordedRequest> RequestsTo(const std::string& urlPrefix) const;
   void ClearRequests();
