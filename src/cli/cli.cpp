@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <chrono>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "engine/catalogue.h"
 #include "engine/main_state.h"
@@ -287,6 +290,12 @@ class TerminalUi final : public UiPort {
 
   void ShowMessage(const Text& text) override { Line("message", text); }
 
+  void PagesFailed(const std::vector<net::PageFailure>& failures, const Text&) override {
+    std::lock_guard lock(mutex_);
+    for (const auto& failure : failures) PrefixedLines("error", ToUtf8(failure.address + u": " + failure.reason));
+    pagesFailed_ = true;
+  }
+
   bool AskYesNo(const Text& text, const Text& caption) override {
     std::lock_guard lock(mutex_);
     PrefixedLines("question", ToUtf8(caption + u": " + text), " [y/N] ");
@@ -324,7 +333,12 @@ class TerminalUi final : public UiPort {
   void OpenFolder(const Text& folder) override { Line("open", folder); }
   void AlbumDownloaded(const AlbumDownloadSummary& summary) override {
     std::lock_guard lock(mutex_);
+    if (!summary.error.empty()) {
+      PrefixedLines("error", ToUtf8(summary.errorAddress + u": " + summary.error));
+      pagesFailed_ = true;
+    }
     summaries_[summary.albumIndex] = summary;
+    summaries_[summary.albumIndex].queue = nullptr;  // valid during the call only
   }
 
   // Ends a progress line drawn in place.
@@ -334,6 +348,11 @@ class TerminalUi final : public UiPort {
   }
 
   bool DownloadStarted() const { return downloadStarted_; }
+  // A page of the site could not be read, in the listing or an album's picture list.
+  bool PagesFailed() const {
+    std::lock_guard lock(mutex_);
+    return pagesFailed_;
+  }
   std::map<int, AlbumDownloadSummary> Summaries() const {
     std::lock_guard lock(mutex_);
     return summaries_;
@@ -384,6 +403,7 @@ class TerminalUi final : public UiPort {
   bool inPlace_ = false;
   std::string lastProgress_;
   std::atomic<bool> downloadStarted_{false};
+  bool pagesFailed_ = false;
   std::map<int, AlbumDownloadSummary> summaries_;
 };
 
@@ -477,15 +497,42 @@ void PrintSummaries(const Context& c, MainState& state, TerminalUi& ui, const st
     failed += s.failed;
     c.io.out << Printf("%04d", index + 1) << "\t" << ToUtf8(s.albumName) << "\tqueued=" << s.queued << "\t"
              << (s.listOnly ? std::string("list-only") : "saved=" + std::to_string(s.saved))
-             << "\tfailed=" << s.failed << "\t" << ToUtf8(s.folder) << "\n";
+             << "\tfailed=" << s.failed << "\t" << ToUtf8(s.folder);
+    if (!s.error.empty()) c.io.out << "\terror=" << ToUtf8(s.error);
+    c.io.out << "\n";
   }
 }
+
+// Waits for the running listing or download; a signal stops it as the stop button would.
+// True when it was stopped so.
+bool WaitStopping(const Context& c, MainState& state, bool download) {
+  bool stopped = false;
+  const auto running = [&] { return download ? state.downloadState != DOWNLOAD_IDLE : state.listState != LIST_IDLE; };
+  while (running()) {
+    if (!stopped && c.io.interrupt && c.io.interrupt->load() != 0) {
+      if (download) state.StopDownload();
+      else state.StopListing();
+      stopped = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (download) state.WaitDownload();
+  else state.WaitListing();
+  return stopped || (c.io.interrupt && c.io.interrupt->load() != 0);
+}
+
+int Interrupted(const Context& c) { return CLI_SIGNALLED + c.io.interrupt->load(); }
 
 int ListAndDownload(const Context& c) {
   const Text address = FromUtf8(c.args.operands[0]);
   std::string error;
   auto choice = ChooseCategory(c.args, address, error);
   if (!choice) return Usage(c.io, error);
+  // A web address no category knows: no reader would understand its pages.
+  if (!c.args.Has("--category") && !Classify(address, SITE_QQ).known) {
+    c.io.err << "error: 不支持的网址：" << c.args.operands[0] << " (--category N reads it as category N)\n";
+    return CLI_USAGE;
+  }
   std::optional<AlbumChoice> albumChoice = AlbumChoice{};
   if (auto text = c.args.Value("--albums")) albumChoice = ParseAlbumChoice(*text);
   if (!albumChoice) return Usage(c.io, "--albums takes numbers and ranges such as 1,3-5, or all");
@@ -503,17 +550,20 @@ int ListAndDownload(const Context& c) {
   // A listing may start a download of every album by itself when it ends; here the
   // command decides.
   state.autoDownloadAllowed = false;
+  state.unknownSitesRefused = !c.args.Has("--category");  // a category chosen by hand reads it
   state.GetAlbums();
-  state.WaitListing();
+  const bool listingStopped = WaitStopping(c, state, false);
   ui.Finish();
 
   const int count = state.albums.Count();
+  const int listed = ui.PagesFailed() ? CLI_PAGE_FAILED : count > 0 ? CLI_DONE : CLI_NO_ALBUM;
   if (c.args.command == CMD_LIST) {
     const bool json = c.args.Has("--json");
     for (const auto& album : state.albums.Snapshot()) c.io.out << (json ? JsonRecord(album) : RowLine(album)) << "\n";
-    return count > 0 ? CLI_DONE : CLI_NO_ALBUM;
+    return listingStopped ? Interrupted(c) : listed;
   }
-  if (count == 0) return CLI_NO_ALBUM;
+  if (listingStopped) return Interrupted(c);  // no picture starts after a stop
+  if (count == 0) return listed;
 
   const std::vector<int> chosen = ChosenIndexes(*albumChoice, count);
   if (chosen.empty()) return Usage(c.io, "--albums names an album past the last one (" + std::to_string(count) + " listed)");
@@ -522,7 +572,7 @@ int ListAndDownload(const Context& c) {
   ui.Line("save-path", savePath);
   state.SetSavePathText(savePath);
   state.Download();
-  state.WaitDownload();
+  const bool downloadStopped = WaitStopping(c, state, true);
   ui.Finish();
   if (!ui.DownloadStarted()) {
     ui.Line("error", u"the download did not start");
@@ -530,7 +580,8 @@ int ListAndDownload(const Context& c) {
   }
   int failed = 0;
   PrintSummaries(c, state, ui, chosen, failed);
-  return failed > 0 ? CLI_PICTURES_FAILED : CLI_DONE;
+  if (downloadStopped) return Interrupted(c);
+  return WorseStatus(ui.PagesFailed() ? CLI_PAGE_FAILED : CLI_DONE, failed > 0 ? CLI_PICTURES_FAILED : CLI_DONE);
 }
 
 // ---- settings -----------------------------------------------------------------------
@@ -784,7 +835,8 @@ Commands:
             the desktop program's "下载" does (the category's settings apply); then
             prints one line per chosen album, tab-separated: number, name, queued=N,
             saved=N (list-only when only a download list file was written), failed=N,
-            and the album's folder (empty when nothing was queued).
+            the album's folder (empty when nothing was queued), and error=REASON when
+            a page of the album's picture list could not be read.
   settings  Shows the settings of a category kept in "soft.dat" as KEY=VALUE lines,
             after applying the changes given; nothing is saved unless all are valid.
 
@@ -818,7 +870,10 @@ Standard error carries status lines and messages, each line with a prefix:
               or --cookies FILE
   open:       the folder the desktop program would open after the download
   save-path:  the save path of the download
-  note:, error:  remarks and errors of zentrow-cli itself
+  note:, error:  remarks and errors of zentrow-cli itself; a page of the site that
+              could not be read is an error: line with its address and the reason
+              (无法连接, 连接超时, 找不到服务器, 网站返回错误 500, ...), and its
+              album's line ends with error=REASON
 
 The working folder holds "soft.dat" (settings), "下载器扩展设置.ini" (extension
 settings) and cookies.txt (the cookie store). By default it is the data folder the
@@ -833,6 +888,13 @@ Exit status:
      not be read, an unusable working folder, or a save path the download could
      not use
   3  some pictures could not be saved
+  4  a page of the site could not be read; what could be read was done
+  130, 143  stopped by SIGINT (Ctrl+C) or SIGTERM: as the stop button, no picture
+     starts after it, the pictures under way finish and the album lines are printed;
+     a second signal ends the program at once (never leaving half a picture under a
+     picture's name)
+  When several apply, the first of 2, 4, 3, 1 is the status. A web address that no
+  category knows is a usage error (2) unless --category is given.
 
 Categories:
 )";
@@ -988,6 +1050,13 @@ void PrintBashCompletion(std::ostream& out) {
 }
 
 }  // namespace
+
+int WorseStatus(int a, int b) {
+  // Usage errors first, then unreadable pages, failed pictures, an empty listing, done.
+  constexpr int kOrder[] = {CLI_DONE, CLI_NO_ALBUM, CLI_PICTURES_FAILED, CLI_PAGE_FAILED, CLI_USAGE};
+  const auto rank = [&](int status) { return std::find(std::begin(kOrder), std::end(kOrder), status) - std::begin(kOrder); };
+  return rank(a) >= rank(b) ? a : b;
+}
 
 int RunCli(const std::vector<std::string>& args, const SiteTable& sites, const CliIo& io) {
   if (HasFlag(args, "--help", "-h")) {

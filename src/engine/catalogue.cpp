@@ -38,13 +38,14 @@ bool OccursAfterStart(TextView text, TextView fragment) {
   return at != TextView::npos && at > 0;
 }
 
-int MatchCatalogue(TextView address, int currentSiteIndex) {
+// The category whose fragment the address holds; none when no category knows it.
+std::optional<int> MatchCatalogue(TextView address) {
   for (int index = 0; index < SITE_COUNT; ++index) {
     for (TextView fragment : kCatalogue[index].fragments) {
       if (!fragment.empty() && OccursAfterStart(address, fragment)) return index;
     }
   }
-  return currentSiteIndex;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -55,13 +56,18 @@ TextView SubKindName(int subKind) { return kSubKindNames.at(static_cast<size_t>(
 
 Classification Classify(TextView address, int currentSiteIndex) {
   if (address.find(u"http://") == TextView::npos && address.find(u"https://") == TextView::npos) {
-    return {currentSiteIndex, std::nullopt, false};
+    return {currentSiteIndex, std::nullopt, false, true};
   }
-  const int siteIndex = MatchCatalogue(address, currentSiteIndex);
-  if (siteIndex != SITE_QQ) return {siteIndex, std::nullopt, true};
-  if (OccursAfterStart(address, kTencentWeiboHost)) return {siteIndex, SUBKIND_TENCENT_WEIBO, true};
-  if (OccursAfterStart(address, kQqGroupHost)) return {siteIndex, SUBKIND_QQ_GROUP, true};
-  return {siteIndex, SUBKIND_QZONE, true};
+  // Whether any category knows the address at all, whatever the letter case of its host.
+  Text lower(address);
+  for (char16_t& c : lower) c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+  const bool known = MatchCatalogue(lower) || OccursAfterStart(lower, kTencentWeiboHost) ||
+                     OccursAfterStart(lower, kQqGroupHost);
+  const int siteIndex = MatchCatalogue(address).value_or(currentSiteIndex);
+  if (siteIndex != SITE_QQ) return {siteIndex, std::nullopt, true, known};
+  if (OccursAfterStart(address, kTencentWeiboHost)) return {siteIndex, SUBKIND_TENCENT_WEIBO, true, known};
+  if (OccursAfterStart(address, kQqGroupHost)) return {siteIndex, SUBKIND_QQ_GROUP, true, known};
+  return {siteIndex, SUBKIND_QZONE, true, known};
 }
 
 }  // namespace zentrow

@@ -53,6 +53,7 @@ struct Classification {
   int siteIndex;                // the category to select
   std::optional<int> subKind;   // for SITE_QQ: the sub-kind to select after CategoryChanged
   bool changed;                 // false: no "http://" or "https://", the boxes stay as they are
+  bool known;                   // false: a web address no category knows, in any letter case
 };
 
 // Classifies the address box text. With a scheme in it, the first catalogue fragment that

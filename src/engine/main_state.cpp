@@ -18,6 +18,10 @@ constexpr char16_t kAddressNeeded[] = u"请先输入相册网址或QQ号";
 constexpr char16_t kWebAddressNeeded[] = u"请输入以http://或https://开头的网址";
 constexpr char16_t kNotSupported[] = u"该站点暂未支持";
 constexpr char16_t kNoAlbumTicked[] = u"请先选择要下载的相册";
+constexpr char16_t kUnknownSite[] = u"不支持的网址：";
+constexpr char16_t kListingFailed[] = u"无法获取相册列表，以下网页读不到：";
+constexpr char16_t kListingPartial[] = u"相册列表不完整，以下网页读不到（已列出读到的相册）：";
+constexpr size_t kFailuresShown = 5;
 // Folder names are limited to 255 bytes; names are stored as UTF-8.
 constexpr size_t kMaxSubFolderBytes = 200;
 // The photo-list reader walks at most this many albums ahead of the downloading pictures.
@@ -31,6 +35,19 @@ Text Format(const char* format, Args... args) {
 }
 
 bool EndsWithSlash(const Text& text) { return !text.empty() && text.back() == u'/'; }
+
+// "<heading>\n<reason>：<address>" for the first few pages, and how many more there were.
+Text FailureMessage(const std::vector<net::PageFailure>& failures, TextView heading) {
+  Text message(heading);
+  for (size_t i = 0; i < failures.size() && i < kFailuresShown; ++i) {
+    message += u"\n";
+    message += failures[i].reason;
+    message += u"：";
+    message += failures[i].address;
+  }
+  if (failures.size() > kFailuresShown) message += Format("\n……另有%d个", static_cast<int>(failures.size() - kFailuresShown));
+  return message;
+}
 
 // A listing's sub-folder text (an owner or section name from a page): a safe name that
 // fits a folder name, ending with "/" when not empty. A longer name would make every
@@ -197,14 +214,26 @@ void MainState::ListingJob() {
   bool webAddress = text.find(u"http://") != Text::npos || text.find(u"https://") != Text::npos;
   if (!webAddress && site != SITE_QQ) {
     ui_.ShowMessage(kWebAddressNeeded);
+  } else if (webAddress && unknownSitesRefused && !Classify(text, site).known) {
+    ui_.ShowMessage(kUnknownSite + text);  // no category's reader would understand its pages
   } else if (site >= 0 && site < SITE_COUNT) {
     if (site == SITE_QQ) listType = SubKindSelection();
     const ListingBranch& branch = sites_[site].listing;
     if (!branch) {
       ui_.ShowMessage(kNotSupported);
     } else {
+      net::PageFailureLog log;
       branch(*this, text, outcome);
-      if (albums.Count() == 0 && !outcome.emptyMessage.empty()) ui_.ShowMessage(outcome.emptyMessage);
+      // A page that could not be read is said, in place of the site's "no albums" advice
+      // when nothing was listed. Beside albums listed, only failed transfers count: a
+      // reader may probe a page that a site answers with an error status.
+      const int listed = albums.Count();
+      const std::vector<net::PageFailure> failures = log.Failures(listed == 0);
+      if (!failures.empty()) {
+        ui_.PagesFailed(failures, FailureMessage(failures, listed == 0 ? kListingFailed : kListingPartial));
+      } else if (listed == 0 && !outcome.emptyMessage.empty()) {
+        ui_.ShowMessage(outcome.emptyMessage);
+      }
     }
   }
 
@@ -214,6 +243,7 @@ void MainState::ListingJob() {
   const int n = albums.Count();
   ui_.SetAlbumGroupText(Format("相册列表(共%d个)", n));
   ui_.SetStatus1(Format("获取相册列表完成，共%d个", n));
+  if (listState == LIST_STOP) ui_.SetStatus2(Format("已停止：已获取%d个相册", n));
   if (n > 0) {
     const Text address = Trim(AddressText());
     if (ChangeSettings([&](SettingsFile& settings) { return settings.OfferHistory(HistoryList::Address, address); }))
@@ -243,15 +273,42 @@ void AddAlbumRow(const ST_PERLISTRECORD& record, MainState& state) {
 // ---- download ----------------------------------------------------------------------
 
 void MainState::Download() {
-  std::lock_guard transition(transitions_);
-  if (listState != LIST_IDLE) return;  // the button is disabled while a listing runs
-  int idle = DOWNLOAD_IDLE;
-  if (!downloadState.compare_exchange_strong(idle, DOWNLOAD_RUNNING)) {
-    downloadState = DOWNLOAD_USER_STOP;
-    pictureStop_ = true;
-    return;
+  {
+    std::lock_guard transition(transitions_);
+    if (listState != LIST_IDLE) return;  // the button is disabled while a listing runs
+    if (downloadState != DOWNLOAD_IDLE) {
+      downloadState = DOWNLOAD_USER_STOP;
+      pictureStop_ = true;
+      return;
+    }
+    if (!TickedChosen().empty()) {
+      downloadState = DOWNLOAD_RUNNING;
+      StartDownload();
+      return;
+    }
   }
-  StartDownload();
+  ui_.ShowMessage(kNoAlbumTicked);  // nothing to download: the window stays as it is
+}
+
+void MainState::StopListing() {
+  int running = LIST_RUNNING;
+  listState.compare_exchange_strong(running, LIST_STOP);
+}
+
+void MainState::StopDownload() {
+  std::lock_guard transition(transitions_);
+  if (downloadState == DOWNLOAD_IDLE) return;
+  downloadState = DOWNLOAD_USER_STOP;
+  pictureStop_ = true;
+}
+
+std::vector<int> MainState::TickedChosen() const {
+  std::vector<int> chosen;
+  std::lock_guard lock(inputs_);
+  const int count = albums.Count();
+  for (int index : ticked_)
+    if (index >= 0 && index < count) chosen.push_back(index);
+  return chosen;
 }
 
 void MainState::StartDownload() {
@@ -343,15 +400,8 @@ void MainState::DownloadJob() {
   cutFolders.clear();
   SetCurrentFolder(folder);
 
-  std::vector<int> chosen;
-  {
-    std::lock_guard lock(inputs_);
-    const int count = albums.Count();
-    for (int index : ticked_)
-      if (index >= 0 && index < count) chosen.push_back(index);
-  }
+  const std::vector<int> chosen = TickedChosen();
   selectedAlbumCount = static_cast<int>(chosen.size());
-  if (chosen.empty()) ui_.ShowMessage(kNoAlbumTicked);
 
   int queuedTotal = 0;
   DownloadTotals totals;
@@ -423,10 +473,19 @@ void MainState::DownloadJob() {
     auto job = std::make_unique<AlbumJob>();
     job->position = static_cast<int>(k);
     const int albumIndex = chosen[k];
-    if (site < 0 || site >= SITE_COUNT) {
-      ui_.ShowMessage(u"Error ListType Code.");
-    } else if (sites_[site].photos) {
-      sites_[site].photos(*this, albumIndex);
+    {
+      net::PageFailureLog log;
+      if (site < 0 || site >= SITE_COUNT) {
+        ui_.ShowMessage(u"Error ListType Code.");
+      } else if (sites_[site].photos) {
+        sites_[site].photos(*this, albumIndex);
+      }
+      // As for a listing: beside pictures queued, only failed transfers count.
+      const std::vector<net::PageFailure> failures = log.Failures(queue.items.empty());
+      if (!failures.empty()) {
+        job->summary.error = failures.front().reason;
+        job->summary.errorAddress = failures.front().address;
+      }
     }
 
     ST_PERLISTRECORD album;
@@ -464,11 +523,18 @@ void MainState::DownloadJob() {
   SetCurrentFolder(Text());
   {
     std::lock_guard transition(transitions_);
+    totals.stopped = downloadState == DOWNLOAD_USER_STOP;
     downloadState = DOWNLOAD_IDLE;
   }
   ui_.DownloadLook(false);
   ui_.SetStatus1(u"下载完毕");
-  ui_.SetStatus2(totals.failed > 0 ? Format("有%d张图片下载失败", totals.failed) : Text());
+  if (totals.stopped) {
+    ui_.SetStatus2(Format("已停止：已保存%d张图片", totals.saved));
+  } else if (totals.listFiles > 0 && totals.saved + totals.failed == 0) {
+    ui_.SetStatus2(Format("已生成%d个下载列表文件", totals.listFiles));
+  } else {
+    ui_.SetStatus2(Format("已保存%d张，失败%d张", totals.saved, totals.failed));
+  }
   ui_.DownloadEnded(totals);
   if (queuedTotal > 0 && (naming.optionFlags & OPT_OPEN_FOLDER)) ui_.OpenFolder(lastFolder);
 }
@@ -500,6 +566,7 @@ void MainState::AlbumEnded(AlbumJob& job, DownloadTotals& totals) {
   if (summary.saved == 0 && !summary.listOnly && albumQueue.folder != runFolder && !albumQueue.folder.empty()) {
     ::rmdir(NativePath(albumQueue.folder).c_str());
   }
+  totals.albumErrors += !summary.error.empty();
   summary.queue = &albumQueue;
   ui_.AlbumDownloaded(summary);
   summary.queue = nullptr;

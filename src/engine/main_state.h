@@ -65,6 +65,10 @@ class MainState {
   // "下载": starts the download of the ticked albums, or asks the running one to stop.
   // Refused while a listing runs.
   void Download();
+  // Ask a running listing or download to stop (nothing when none runs); it ends on its
+  // engine thread as the stop button would end it.
+  void StopListing();
+  void StopDownload();
   // Wait until the listing (and a download it started) or the download has ended.
   void WaitListing();
   void WaitDownload();
@@ -121,6 +125,9 @@ class MainState {
   using ThreadStarter = std::function<std::thread(std::function<void()>)>;
   void SetThreadStarter(ThreadStarter starter) { startThread_ = std::move(starter); }
 
+  // Whether a web address that no category knows is refused ("不支持的网址"); a front end
+  // whose user chose the category by hand for such an address turns it off.
+  std::atomic<bool> unknownSitesRefused{true};
   // Whether a listing may start a download by itself (a front end that chooses the
   // albums itself turns it off).
   std::atomic<bool> autoDownloadAllowed{true};
@@ -142,6 +149,8 @@ class MainState {
   void ShowActive();
   bool ReaderMayShow() const;
   std::shared_ptr<SavedJournal> JournalFor(const Text& folder);
+  // The ticked albums that are in the list, in grid order.
+  std::vector<int> TickedChosen() const;
   void AlbumEnded(AlbumJob& job, DownloadTotals& totals);
 
   UiPort& ui_;

@@ -6,7 +6,10 @@
 // RequestLogin block the calling engine thread until the user has answered.
 #pragma once
 
+#include <vector>
+
 #include "engine/album.h"
+#include "net/http.h"
 #include "toolkit/text.h"
 
 namespace zentrow {
@@ -22,6 +25,10 @@ struct AlbumDownloadSummary {
   int failed = 0;    // pictures that could not be fetched or stored
   int kept = 0;      // of the saved ones: already there from an earlier download, not fetched
   bool listOnly = false;  // a download list file was written instead of downloading
+  // The first page of the album's picture list that could not be read, and why ("无法连接",
+  // "网站返回错误 500", ...); empty when its list was read whole.
+  Text error;
+  Text errorAddress;
   // The album's pictures as its reader queued them; valid during AlbumDownloaded only.
   const DownloadQueue* queue = nullptr;
 };
@@ -35,6 +42,8 @@ struct DownloadTotals {
   int kept = 0;        // of the saved ones: already there, not fetched again
   int failed = 0;      // pictures that could not be fetched or stored
   int listFiles = 0;   // albums written as a download list file instead
+  int albumErrors = 0; // albums whose picture list could not be read whole
+  bool stopped = false;  // the user stopped the download
 };
 
 class UiPort {
@@ -43,6 +52,12 @@ class UiPort {
 
   // A plain message box with an OK button and no caption.
   virtual void ShowMessage(const Text& text) = 0;
+  // A listing could not read pages it needed (what it could read was listed): `message`
+  // tells the user in a sentence, `failures` name the addresses and why.
+  virtual void PagesFailed(const std::vector<net::PageFailure>& failures, const Text& message) {
+    (void)failures;
+    ShowMessage(message);
+  }
   // A Yes/No question (the engine passes the caption "提示"); true for Yes.
   virtual bool AskYesNo(const Text& text, const Text& caption) = 0;
   // Shows the login window at the address and returns once the user has closed it.

@@ -310,6 +310,35 @@ CURLcode Run(CURLM* multi, CURL* easy, Transfer& transfer, const UrlRequest& req
   return timedOut ? CURLE_OPERATION_TIMEDOUT : result;
 }
 
+// Why a transfer failed, as a user would be told.
+Text FailureReason(CURLcode result) {
+  switch (result) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return u"找不到服务器";
+    case CURLE_COULDNT_CONNECT:
+      return u"无法连接";
+    case CURLE_OPERATION_TIMEDOUT:
+      return u"连接超时";
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+      return u"安全连接（TLS）失败";
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+      return u"连接中断";
+    case CURLE_TOO_MANY_REDIRECTS:
+      return u"重定向过多";
+    default:
+      return u"网络错误：" + FromUtf8(curl_easy_strerror(result));
+  }
+}
+
 #ifdef ZENTROW_FUZZING
 std::mutex replySourceMutex;
 ReplySource replySource;
@@ -363,6 +392,7 @@ bool TransferOnce(const UrlRequest& request, UrlResponse& response, std::optiona
   response.body.clear();
   response.compressed = false;
   response.status = 0;
+  response.failure.clear();
   response.startMarker = request.startMarker;
   response.endMarker = request.endMarker;
 #ifdef ZENTROW_FUZZING
@@ -404,10 +434,14 @@ bool TransferOnce(const UrlRequest& request, UrlResponse& response, std::optiona
   if (transfer.cookiesSet) CookieStore::Instance().Changed();
 
   const bool complete = result == CURLE_OK || (result == CURLE_WRITE_ERROR && transfer.endMarkerArrived);
+  if (transfer.refused) response.failure = u"大小不符合设置";
+  else if (!complete) response.failure = FailureReason(result);
   if (request.refuseErrorStatus && status >= 400) return false;
   if (request.refuseTextPages && IsTextPageBody(transfer.head)) return false;
   return complete && !transfer.refused && !transfer.BelowMinimum(length) && !transfer.AboveMaximum(length);
 }
+
+thread_local PageFailureLog* currentLog = nullptr;
 
 // The acceptance checks of Fetch: minimum text length and retry marker.
 bool Accepted(const UrlRequest& request, const UrlResponse& response, const std::optional<ReplacingFile>& file,
@@ -442,12 +476,49 @@ bool Fetch(const UrlRequest& request, UrlResponse& response, unsigned options) {
     std::optional<ReplacingFile> file;
     if (TransferOnce(request, response, file) && Accepted(request, response, file, options)) {
       if (file) file->Commit();
+      PageFailureLog::Note(request.address, response, true);
       return true;
     }
     file.reset();
     PauseFor(std::chrono::seconds(request.pauseSeconds));
   }
+  PageFailureLog::Note(request.address, response, false);
   return false;
+}
+
+PageFailureLog::PageFailureLog() : outer_(currentLog) { currentLog = this; }
+
+PageFailureLog::~PageFailureLog() { currentLog = outer_; }
+
+std::vector<PageFailure> PageFailureLog::Failures(bool withStatus) const {
+  std::vector<PageFailure> failures;
+  for (const Entry& entry : entries_) {
+    if (withStatus || !entry.status) failures.push_back(entry.failure);
+  }
+  return failures;
+}
+
+void PageFailureLog::Note(TextView address, const UrlResponse& response, bool fetched) {
+  PageFailureLog* log = currentLog;
+  if (!log) return;
+  Entry entry{{Text(address), Text()}, false};
+  if (!fetched) {
+    // A reply the acceptance checks refused (too short, a retry marker) was read: the
+    // reader judges its text.
+    if (response.failure.empty() && response.status > 0 && response.status < 400) return;
+    entry.failure.reason = response.failure.empty() ? Text(u"无法读取") : response.failure;
+    if (response.failure.empty() && response.status >= 400) {
+      entry.failure.reason = u"网站返回错误 " + NumberText(response.status);
+      entry.status = true;
+    }
+  } else if (response.status >= 400) {
+    entry.failure.reason = u"网站返回错误 " + NumberText(response.status);
+    entry.status = true;
+  } else {
+    return;
+  }
+  ++log->count_;
+  if (log->entries_.size() < kKept) log->entries_.push_back(std::move(entry));
 }
 
 void PauseFor(std::chrono::milliseconds pause) {

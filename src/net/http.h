@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "toolkit/text.h"
 
@@ -53,6 +54,7 @@ struct UrlResponse {
   Bytes body;                   // as received (still compressed if the server compressed it)
   bool compressed = false;      // the header block contains "gzip"
   long status = 0;              // the final reply's status code; 0 when none arrived
+  Text failure;                 // why the last transfer failed, in the user's words; empty when it did not
   Bytes startMarker;            // copies of the request's markers, for GetText
   Bytes endMarker;
 };
@@ -87,6 +89,43 @@ inline constexpr size_t kMaxHeldBodyBytes = 64u << 20;  // replies held in memor
 // The wait after a failed attempt of Fetch, and a reader's waits between pages and
 // retries. A fuzzing build does not wait: its replies never come from a server.
 void PauseFor(std::chrono::milliseconds pause);
+
+// A page that could not be read: its address and why ("无法连接", "连接超时",
+// "网站返回错误 500", ...).
+struct PageFailure {
+  Text address;
+  Text reason;
+};
+
+// Collects, while it lives, the pages this thread's Fetch calls could not read: every
+// Fetch that failed (after its attempts), and every one answered with a status of 400 or
+// more. A listing or a photo walk keeps one around its reader to tell the user what could
+// not be read. At most kKept are kept; `Count` counts them all.
+class PageFailureLog {
+ public:
+  static constexpr size_t kKept = 20;
+  PageFailureLog();
+  ~PageFailureLog();
+  PageFailureLog(const PageFailureLog&) = delete;
+  PageFailureLog& operator=(const PageFailureLog&) = delete;
+
+  // Those whose transfer failed (no connection, time-out, DNS, TLS, a reply cut short),
+  // and with `withStatus` those answered with an error status too.
+  std::vector<PageFailure> Failures(bool withStatus) const;
+  size_t Count() const { return count_; }
+
+  // For Fetch: notes a page of this thread that could not be read.
+  static void Note(TextView address, const UrlResponse& response, bool fetched);
+
+ private:
+  struct Entry {
+    PageFailure failure;
+    bool status;  // an error status, not a failed transfer
+  };
+  std::vector<Entry> entries_;
+  size_t count_ = 0;
+  PageFailureLog* outer_;
+};
 
 // The pause a busy server (HTTP 429, 503) asks for in its Retry-After header, given in
 // seconds or as an HTTP date (0 when the date has passed); nullopt when it names none.

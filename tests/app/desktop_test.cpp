@@ -150,7 +150,7 @@ TEST_F(Desktop, ProgressBarsFollowTheAlbumsAndThePicturesOfADownload) {
   EXPECT_FALSE(albumBar.isVisible());
   EXPECT_FALSE(pictureBar.isVisible());
   EXPECT_EQ(ui.status1->text(), QStringLiteral("下载完毕"));
-  EXPECT_EQ(ui.status2->text(), QStringLiteral("有1张图片下载失败"));
+  EXPECT_EQ(ui.status2->text(), QStringLiteral("已保存4张，失败1张"));
 }
 
 // ---- the word at the end ------------------------------------------------------------------

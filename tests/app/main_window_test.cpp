@@ -160,6 +160,7 @@ TEST_F(MainWindow, ListingFillsTheGridAndTheGroupTitle) {
   EXPECT_TRUE(ReadAll(WorkFile(QStringLiteral("soft.dat"))).contains(QByteArray("7\0""7\0""7\0", 6)));
 
   // A listing that finds nothing says so and leaves "下载" disabled.
+  Serve(QStringLiteral("0"), {});
   List(QStringLiteral("0"));
   EXPECT_EQ(grid.RowCount(), 0);
   EXPECT_EQ(prompts.messages.back(), QStringLiteral("没有找到相册"));

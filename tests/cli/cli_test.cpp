@@ -197,7 +197,7 @@ TEST_F(CliTest, AFailedPictureEndsWithStatus3) {
   const Result r = Run({"download", "10001", "--albums", "2", "--save-path", save_.path().string()});
   EXPECT_EQ(r.status, CLI_PICTURES_FAILED) << r.err;
   EXPECT_EQ(r.out, "0002\tSecret\tqueued=2\tsaved=1\tfailed=1\t" + ToUtf8(save_.text()) + "Secret/\n");
-  EXPECT_NE(r.err.find("status: 有1张图片下载失败\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("status: 已保存1张，失败1张\n"), std::string::npos) << r.err;
 }
 
 TEST_F(CliTest, ProgressRedrawsOneLineOnATerminal) {
@@ -227,6 +227,63 @@ TEST_F(CliTest, AnUnsupportedCategorySaysSo) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.rfind("site: SiteIndex 7: 又拍网\n", 0), 0u) << r.err;
   EXPECT_NE(r.err.find("message: 该站点暂未支持\n"), std::string::npos) << r.err;
+}
+
+// A web address no category knows is refused before anything is fetched, unless a category
+// is chosen by hand.
+TEST_F(CliTest, AnAddressOfNoKnownSiteIsRefusedUnlessACategoryIsChosen) {
+  const Result r = Run({"list", "https://example.org/albums/7"});
+  EXPECT_EQ(r.status, CLI_USAGE);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("error: 不支持的网址：https://example.org/albums/7"), std::string::npos) << r.err;
+  EXPECT_TRUE(web_.Requests().empty());
+  EXPECT_EQ(Run({"list", "https://example.org/albums/7", "--category", "0"}).status, CLI_DONE);
+}
+
+// Pages that could not be read are error: lines with the address and the reason; an album
+// whose picture list failed says so on its line; the status is 4, before 3 and 1.
+TEST_F(CliTest, PagesThatCouldNotBeReadEndWithStatus4) {
+  test::FakeReply reset;
+  reset.reset = true;
+  web_.Get("http://photo.example.com/down", reset);
+  web_.Get("http://photo.example.com/list/b/", reset);
+  const auto listing = sites_[SITE_QQ].listing;
+  sites_[SITE_QQ].listing = [listing](MainState& s, Text text, ListingOutcome& outcome) {
+    if (text == u"down") {
+      net::UrlRequest request(u"http://photo.example.com/down", Text(), 5000);
+      net::UrlResponse response;
+      net::Fetch(request, response);
+      return;
+    }
+    listing(s, text, outcome);
+  };
+  const auto photos = sites_[SITE_QQ].photos;
+  sites_[SITE_QQ].photos = [photos](MainState& s, int albumIndex) {
+    ST_PERLISTRECORD album;
+    s.albums.Get(albumIndex, album);
+    net::UrlRequest request(album.listAddress, Text(), 5000);
+    request.address.insert(request.address.rfind(u'/', request.address.size() - 2), u"/list");
+    net::UrlResponse response;
+    if (album.name == u"Secret" && !net::Fetch(request, response)) return;
+    photos(s, albumIndex);
+  };
+
+  const Result down = Run({"list", "down"});
+  EXPECT_EQ(down.status, CLI_PAGE_FAILED);
+  EXPECT_NE(down.err.find("error: http://photo.example.com/down: 连接中断\n"), std::string::npos) << down.err;
+  EXPECT_EQ(down.err.find("没有相册"), std::string::npos) << down.err;  // no "no albums" advice
+
+  // Album 2's picture list fails; album 3 saves everything; album 1 has a picture that fails.
+  const Result r = Run({"download", "10001", "--albums", "1-3", "--save-path", save_.path().string()});
+  EXPECT_EQ(r.status, CLI_PAGE_FAILED) << r.err;
+  EXPECT_NE(r.err.find("error: http://photo.example.com/list/b/: 连接中断\n"), std::string::npos) << r.err;
+  const std::string save = ToUtf8(save_.text());
+  EXPECT_NE(r.out.find("0002\tSecret\tqueued=0\tsaved=0\tfailed=0\t" + save + "\terror=连接中断\n"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(WorseStatus(CLI_PICTURES_FAILED, CLI_PAGE_FAILED), CLI_PAGE_FAILED);
+  EXPECT_EQ(WorseStatus(CLI_PAGE_FAILED, CLI_USAGE), CLI_USAGE);
+  EXPECT_EQ(WorseStatus(CLI_NO_ALBUM, CLI_PICTURES_FAILED), CLI_PICTURES_FAILED);
+  EXPECT_EQ(WorseStatus(CLI_DONE, CLI_NO_ALBUM), CLI_NO_ALBUM);
 }
 
 TEST_F(CliTest, QuestionsAreAnsweredNoUnlessTold) {

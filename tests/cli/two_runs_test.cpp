@@ -9,6 +9,7 @@
 #include <fcntl.h>
 
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <filesystem>
 #include <fstream>
@@ -159,6 +160,59 @@ TEST(TwoRuns, TwoProgramsChangingSettingsAndLoginsAtOnceLoseNothing) {
         EXPECT_NE(jar.find(test::Str("\t", who, r, "\tv", r, "\n")), std::string::npos)
             << who << r << "\n" << jar;
       }
+    }
+  }
+}
+
+// SIGINT and SIGTERM stop as the stop button: the picture under way finishes, none starts
+// after it, the album line is printed, no temporary file is left, and the status tells the
+// signal. A second signal ends the program at once.
+TEST(TwoRuns, ASignalStopsTheDownloadAsTheStopButtonDoes) {
+  test::FakeWeb web;
+  std::string error;
+  ASSERT_TRUE(web.LoadManifest(ZENTROW_TEST_DATA "/sites/56/manifest.txt", &error)) << error;
+  FakeReply slow;
+  slow.body = test::Str("\xFF\xD8 a picture", std::string(5000, 'p'));
+  slow.delay = 1500ms;
+  web.Get("http://p1.56img.com/*", slow);
+  const std::vector<std::string> environment = {test::Str("http_proxy=", web.ProxyAddress())};
+  const struct {
+    std::vector<int> signals;
+    int status;
+    bool whole;  // the picture under way was let finish
+  } cases[] = {{{SIGINT}, 130, true}, {{SIGTERM}, 143, true}, {{SIGINT, SIGINT}, 130, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signals.size() == 1 ? strsignal(c.signals[0]) : "twice");
+    TempDir work, save, streams;
+    // One picture at a time, so the stop finds the others not started.
+    const pid_t settings =
+        Start({"--work-dir", work.path().string(), "settings", "--category", "5", "threads=1"}, {}, streams, "settings");
+    ASSERT_EQ(Wait(settings), 0);
+    web.ClearRequests();
+    const pid_t run = Start({"--work-dir", work.path().string(), "download",
+                             "http://photo.56.com/photo/album/index.php?user=lanlan&perPage=20", "--albums", "1",
+                             "--save-path", save.path().string()},
+                            environment, streams, "run");
+    ASSERT_GT(run, 0);
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (web.RequestsTo("http://p1.56img.com/").empty() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(web.RequestsTo("http://p1.56img.com/").size(), 1u) << streams.Read("run.err");
+    const auto signalled = std::chrono::steady_clock::now();
+    for (int number : c.signals) {
+      ::kill(run, number);
+      std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(Wait(run), c.status) << streams.Read("run.err");
+    const fs::path album = save.path() / "lanlan" / "旅行";
+    EXPECT_EQ(web.RequestsTo("http://p1.56img.com/").size(), 1u);  // nothing started after the signal
+    if (c.whole) {
+      EXPECT_EQ(test::ReadFile(album / "西湖 日落.jpg"), slow.body);
+      EXPECT_TRUE(TemporaryFiles(album).empty());
+      EXPECT_NE(streams.Read("run.out").find("\tqueued=3\tsaved=1\tfailed=0\t"), std::string::npos) << streams.Read("run.out");
+    } else {
+      EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1200ms);  // did not wait for the picture
+      EXPECT_FALSE(fs::exists(album / "西湖 日落.jpg"));  // never half a picture under its name
     }
   }
 }

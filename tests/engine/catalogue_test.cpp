@@ -95,6 +95,21 @@ TEST(Classify, LeavesTheSelectionWithoutSchemeOrMatch) {
   });
 }
 
+// A web address no category knows is refused before any page is fetched; letter case does
+// not matter for that, nor does an address without a scheme (an account name).
+TEST(Classify, TellsAWebAddressThatNoCategoryKnows) {
+  const struct {
+    const char16_t* address;
+    bool known;
+  } cases[] = {
+      {u"https://example.org/album/1", false}, {u"http://localhost/", false},
+      {u"qq.com/?u=http://", false},           {u"http://WWW.BAIDU.COM/x", true},
+      {u"http://t.qq.com", true},              {u"https://www.instagram.com/a/", true},
+      {u"123456", true},                       {u"lanlan", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Classify(c.address, SITE_QQ).known, c.known) << ToUtf8(c.address);
+}
+
 TEST(Catalogue, NamesEveryCategoryAndSubKind) {
   std::set<Text> names;
   for (int index = 0; index < SITE_COUNT; ++index) {

@@ -29,7 +29,7 @@ TEST_F(Driver, DownloadsTheTickedAlbumsIntoTheirFolders) {
   EXPECT_NE(std::find(s1.begin(), s1.end(), u"正在下载第1/2个图集"), s1.end());
   EXPECT_NE(std::find(s1.begin(), s1.end(), u"正在下载第2/2个图集"), s1.end());
   EXPECT_EQ(ui.LastStatus1(), u"下载完毕");
-  EXPECT_EQ(ui.LastStatus2(), u"");
+  EXPECT_EQ(ui.LastStatus2(), u"已保存3张，失败0张");
   EXPECT_EQ(ui.downloadLooks, (std::vector<bool>{true, false}));
   ASSERT_EQ(ui.summaries.size(), 2u);
   EXPECT_EQ(ui.summaries[0].queued, 2);
@@ -124,7 +124,7 @@ TEST_F(Driver, FailedPicturesAreCountedAndReported) {
   EXPECT_EQ(ui.summaries[0].saved, 1);
   EXPECT_EQ(ui.summaries[0].failed, 3);
   EXPECT_EQ(ui.LastStatus1(), u"下载完毕");
-  EXPECT_EQ(ui.LastStatus2(), u"有3张图片下载失败");
+  EXPECT_EQ(ui.LastStatus2(), u"已保存1张，失败3张");
   EXPECT_EQ(ui.status2[ui.status2.size() - 2], u"已下载4/4......");
   EXPECT_EQ(ui.pictureProgress.back(), std::pair(4, 4));  // a failed picture is finished too
   ASSERT_EQ(ui.ended.size(), 1u);
@@ -302,6 +302,61 @@ TEST_F(Driver, AThreadThatCannotBeMadeIsReported) {
   EXPECT_EQ(ui.messages.back(), u"Create thread:DownloadFunc failed.");
   EXPECT_EQ(state->downloadState, DOWNLOAD_IDLE);
   EXPECT_TRUE(web.RequestsTo("http://photo.example.com/").empty());
+}
+
+// An album whose picture list could not be read is marked with the page and the reason;
+// the download goes on with the other albums.
+TEST_F(Driver, AnAlbumWhosePictureListCannotBeReadIsMarked) {
+  FakeReply down;
+  down.reset = true;
+  web.Get("http://photo.example.com/list/b", down);
+  web.Get("http://photo.example.com/list/a", "1.jpg");
+  web.Get("http://photo.example.com/1.jpg", Picture('1'));
+  sites[SITE_QQ].photos = [](MainState& s, int albumIndex) {
+    ST_PERLISTRECORD album;
+    s.albums.Get(albumIndex, album);
+    net::UrlRequest request(u"http://photo.example.com/list/" + album.name, Text(), 5000);
+    net::UrlResponse response;
+    if (net::Fetch(request, response)) AddPictureItem(s, u"http://photo.example.com/1.jpg", u"p1", Text(), albumIndex);
+  };
+  albumSpecs = {u"a", u"b"};
+  ListAndDownload({0, 1});
+  ASSERT_EQ(ui.summaries.size(), 2u);
+  EXPECT_EQ(ui.summaries[0].error, u"");
+  EXPECT_EQ(ui.summaries[0].saved, 1);
+  EXPECT_EQ(ui.summaries[1].error, u"连接中断");
+  EXPECT_EQ(ui.summaries[1].errorAddress, u"http://photo.example.com/list/b");
+  ASSERT_EQ(ui.ended.size(), 1u);
+  EXPECT_EQ(ui.ended[0].albumErrors, 1);
+}
+
+// "下载" with no album ticked says so and leaves the window as it is; a stopped download
+// says what it kept.
+TEST_F(Driver, NoAlbumTickedAndAStoppedDownloadAreSaid) {
+  albumSpecs = {u"a|http://photo.example.com/1.jpg"};
+  state->SetAddressText(u"1");
+  state->GetAlbums();
+  state->WaitListing();
+  state->SetTicked({});
+  state->Download();
+  state->WaitDownload();
+  EXPECT_EQ(ui.messages, std::vector<Text>{u"请先选择要下载的相册"});
+  EXPECT_TRUE(ui.downloadLooks.empty());
+  EXPECT_EQ(state->downloadState, DOWNLOAD_IDLE);
+
+  FakeReply slow;
+  slow.body = Picture('s');
+  slow.delay = std::chrono::milliseconds(300);
+  web.Get("http://photo.example.com/1.jpg", slow);
+  state->SetTicked({0});
+  state->Download();
+  while (web.RequestsTo("http://photo.example.com/1.jpg").empty()) std::this_thread::yield();
+  state->StopDownload();
+  state->WaitDownload();
+  EXPECT_EQ(ui.LastStatus1(), u"下载完毕");
+  EXPECT_EQ(ui.LastStatus2(), u"已停止：已保存1张图片");
+  ASSERT_EQ(ui.ended.size(), 1u);
+  EXPECT_TRUE(ui.ended[0].stopped);
 }
 
 }  // namespace

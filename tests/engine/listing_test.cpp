@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "engine/main_state.h"
+#include "net/http.h"
+#include "support/fake_web.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
@@ -171,6 +173,100 @@ TEST_F(Listing, AutoDownloadStartsTheDownloadOfEveryAlbum) {
   state->WaitDownload();
   EXPECT_EQ(downloaded, (std::vector<int>{0}));
   EXPECT_EQ(ui.LastStatus1(), u"下载完毕");
+}
+
+// A page the listing could not read is said (address and reason), in place of the site's
+// "no albums" advice when nothing was listed; beside albums listed, a failed transfer is
+// said too, but an error status is left to the reader.
+TEST_F(Listing, PagesThatCouldNotBeReadAreSaidInsteadOfNoAlbums) {
+  test::FakeWeb web;
+  net::SetProxy(web.ProxyAddress());
+  test::FakeReply error, reset, slow;
+  error.status = 500;
+  error.body = "<html>服务器错误</html>";
+  reset.reset = true;
+  slow.delay = std::chrono::milliseconds(1500);
+  web.Get("http://photo.example.com/error", error);
+  web.Get("http://photo.example.com/reset", reset);
+  web.Get("http://photo.example.com/slow", slow);
+  web.Get("http://photo.example.com/fine", "albums");
+  struct Case {
+    const char* page;
+    bool listsOne;     // the reader lists an album before the page
+    const char16_t* reason;  // empty: nothing said
+  };
+  const Case cases[] = {
+      {"error", false, u"网站返回错误 500"},
+      {"reset", false, u"连接中断"},
+      {"slow", false, u"连接超时"},
+      {"nowhere", false, u"网站返回错误 404"},
+      {"reset", true, u"连接中断"},
+      {"error", true, u""},
+      {"fine", false, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + (c.listsOne ? " after an album" : ""));
+    sites[SITE_SINA].listing = [&](MainState& s, Text, ListingOutcome& outcome) {
+      outcome.emptyMessage = u"没有相册";
+      if (c.listsOne) AddAlbumRow(Album(u"一"), s);
+      net::UrlRequest request(u"http://photo.example.com/" + FromUtf8(c.page), Text(), 1000);
+      net::UrlResponse response;
+      net::Fetch(request, response);
+    };
+    Make();
+    ui.messages.clear();
+    ui.pageFailures.clear();
+    List(SITE_SINA, u"http://weibo.com/u/1");
+    if (*c.reason) {
+      ASSERT_EQ(ui.pageFailures.size(), 1u);
+      EXPECT_EQ(ui.pageFailures[0].address, u"http://photo.example.com/" + FromUtf8(c.page));
+      EXPECT_EQ(ui.pageFailures[0].reason, c.reason);
+      EXPECT_NE(ui.failureMessages.back().find(Text(c.reason) + u"：http://photo.example.com/"), Text::npos);
+      EXPECT_TRUE(ui.messages.empty());  // not "没有相册"
+    } else {
+      EXPECT_TRUE(ui.pageFailures.empty());
+      EXPECT_EQ(ui.messages, c.listsOne ? std::vector<Text>{} : std::vector<Text>{u"没有相册"});
+    }
+  }
+  net::SetProxy("");
+}
+
+// A web address no category knows is refused without a request; an account name in the
+// chosen category is listed as before.
+TEST_F(Listing, AnAddressOfNoKnownSiteIsRefused) {
+  int calls = 0;
+  sites[SITE_SINA].listing = [&](MainState& s, Text, ListingOutcome&) {
+    ++calls;
+    AddAlbumRow(Album(u"一"), s);
+  };
+  sites[SITE_QQ].listing = sites[SITE_SINA].listing;
+  Make();
+  List(SITE_SINA, u"https://example.org/albums/1");
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(ui.messages, std::vector<Text>{u"不支持的网址：https://example.org/albums/1"});
+  List(SITE_QQ, u"123456");
+  EXPECT_EQ(calls, 1);
+}
+
+// A stopped listing says so on status line 2 and keeps what it listed.
+TEST_F(Listing, AStoppedListingSaysWhatItKept) {
+  std::atomic<bool> listed{false};
+  sites[SITE_SINA].listing = [&](MainState& s, Text, ListingOutcome&) {
+    AddAlbumRow(Album(u"一"), s);
+    AddAlbumRow(Album(u"二"), s);
+    listed = true;
+    while (s.listState != LIST_STOP) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  };
+  Make();
+  state->SetCategory(SITE_SINA);
+  state->SetAddressText(u"http://weibo.com/u/1");
+  state->GetAlbums();
+  while (!listed) std::this_thread::yield();
+  state->StopListing();
+  state->WaitListing();
+  EXPECT_EQ(ui.LastStatus1(), u"获取相册列表完成，共2个");
+  EXPECT_EQ(ui.LastStatus2(), u"已停止：已获取2个相册");
+  EXPECT_EQ(state->albums.Count(), 2);
 }
 
 }  // namespace

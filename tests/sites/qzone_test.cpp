@@ -291,7 +291,13 @@ TEST_F(QzoneSite, ServiceMessagesAskForVerificationOrAreShown) {
 
 TEST_F(QzoneSite, WithoutARouteEachReaderSaysSo) {
   List(u"10004");
-  EXPECT_EQ(ui.messages, (std::vector<Text>{u"QQ空间相册错误1", u"QQ空间相册错误1", kEmptyQzone}));
+  // Each reader's own word; then the route pages that could not be read, in place of the
+  // "no albums" advice. No album list is asked for without a host.
+  EXPECT_EQ(ui.messages, (std::vector<Text>{u"QQ空间相册错误1", u"QQ空间相册错误1"}));
+  ASSERT_EQ(ui.pageFailures.size(), 4u);
+  EXPECT_TRUE(ui.pageFailures[0].address.starts_with(u"http://route.store.qq.com/"));
+  EXPECT_EQ(ui.pageFailures[0].reason, u"网站返回错误 404");
+  EXPECT_TRUE(web.RequestsTo("http:///").empty());
   EXPECT_EQ(web.RequestsTo("http://route.store.qq.com/").size(), 2u);
   EXPECT_EQ(web.RequestsTo("http://user.qzone.qq.com/q/route.store/").size(), 2u);
 }
@@ -372,6 +378,7 @@ TEST_F(QzoneSite, TheBranchSendsGroupAndWeiboAddressesToTheirReaders) {
        u"\n\n2、输入你要下载的那个人的微博主页网址后，点获取相册列表",
        "/app/qzphoto/someone?preview"},
   };
+  web.Get("http://*", "");  // the services answer with empty pages: each reader's own advice
   for (const Case& c : cases) {
     web.ClearRequests();
     ui.messages.clear();

@@ -59,7 +59,9 @@ TEST_F(RenrenZhan, ListsThePostsOfASiteMonthByMonth) {
                                       kByTime + "201202&page=1", kByTime + "201202&page=2"}));
   for (const auto& request : web.Requests()) EXPECT_EQ(request.Header("Accept-Encoding"), "gzip, deflate");
 
-  // A site the service does not know: no posts, and the zhan message.
+  // A site the service does not know (it answers with empty pages): no posts, and the zhan
+  // message.
+  web.Get("http://*", "");
   ui.messages.clear();
   List(u"http://zhan.renren.com/nosuch");
   EXPECT_EQ(state->albums.Count(), 0);

@@ -214,6 +214,7 @@ TEST_F(SinaBlog, TheAddressChoosesArticlesWeiboOrBlog) {
       // No article list link: the categories are asked for an empty user id, and none come.
       {u"http://blog.sina.com.cn/quiet", 0, {"http://blog.sina.com.cn/quiet", categories}, 0},
   };
+  web.Get("http://*", "");  // pages not in the fixture come empty: the reader's own advice
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(c.address));
     web.ClearRequests();

@@ -203,6 +203,7 @@ TEST_F(Taobao, EveryAddressFormListsFromTheFirstPage) {
       // A product page is read by itself.
       {u"http://item.taobao.com/item.htm?id=1001#description", {"http://item.taobao.com/item.htm?id=1001"}, 1},
   };
+  web.Get("http://*", "");  // pages not in the fixture come empty: the reader's own advice
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(c.address));
     web.ClearRequests();

@@ -237,6 +237,7 @@ TEST_F(Yupoo, AUserOnTheVHost) {
 }
 
 TEST_F(Yupoo, AnAddressWithoutAlbumsShowsTheMessage) {
+  web.Get("http://*", "");  // pages not in the fixture come empty: the reader's own advice
   List(u"http://nobody.yupoo.com/");
   EXPECT_EQ(state->albums.Count(), 0);
   EXPECT_EQ(ui.messages, std::vector<Text>{kEmptyList});

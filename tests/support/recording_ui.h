@@ -14,6 +14,11 @@ namespace zentrow::test {
 class RecordingUi : public UiPort {
  public:
   void ShowMessage(const Text& text) override { Add(messages, text); }
+  void PagesFailed(const std::vector<net::PageFailure>& failures, const Text& message) override {
+    std::lock_guard lock(mutex);
+    pageFailures.insert(pageFailures.end(), failures.begin(), failures.end());
+    failureMessages.push_back(message);
+  }
   bool AskYesNo(const Text& text, const Text& caption) override {
     std::lock_guard lock(mutex);
     questions.push_back(caption + u"|" + text);
@@ -69,7 +74,8 @@ class RecordingUi : public UiPort {
 
   mutable std::mutex mutex;
   std::deque<bool> answers;
-  std::vector<Text> messages, questions, logins, status1, status2, groupTexts, openedFolders;
+  std::vector<Text> messages, questions, logins, status1, status2, groupTexts, openedFolders, failureMessages;
+  std::vector<net::PageFailure> pageFailures;
   std::vector<ST_PERLISTRECORD> added;
   std::vector<int> listingLooks;  // -1 running, else the idle look's album count
   std::vector<bool> downloadLooks;

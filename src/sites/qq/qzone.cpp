@@ -153,6 +153,10 @@ void QzoneAlbumsV2(MainState& state, const Text& number) {
   if (!FetchRoute(state, session, number, net::DM_INFLATE, route)) return;
   const int32_t site = ReadQzoneRouteSite(route);
   const Text host = QzoneAlbumHost(route);
+  if (host.empty()) {  // an error page in place of the route: no storage host to ask
+    state.Ui().ShowMessage(kRouteFailed);
+    return;
+  }
 
   Text text;
   const Text address = AlbumListAddress(host, kAlbumsV2Path, {number, RandomFraction(), NumberText(Token())});
@@ -174,6 +178,10 @@ void QzoneAlbumsV3(MainState& state, const Text& number) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (attempt == 1) route = readRoute;
     const Text host = QzoneAlbumHost(route);
+    if (host.empty()) {  // an error page in place of the route: no storage host to ask
+      state.Ui().ShowMessage(kRouteFailed);
+      return;
+    }
     const Text address =
         AlbumListAddress(host, kAlbumsV3Path, {NumberText(Token()), number, NumberText(site), RandomFraction()});
     if (!session.Get(address, text, net::DM_UTF8)) continue;
