@@ -328,7 +328,9 @@ void PicturePool::StartWorkers(size_t pictures) {
 
 void PicturePool::WaitForRoom(size_t albums) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return stop_ || Waiting() < albums; });
+  // Nobody notifies the stop flag, nor a worker taking an album's last picture: look again
+  // now and then.
+  while (!stop_ && Waiting() >= albums) changed_.wait_for(lock, kStopCheck);
 }
 
 size_t PicturePool::Waiting() const {

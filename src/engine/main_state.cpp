@@ -548,19 +548,19 @@ void MainState::AlbumEnded(AlbumJob& job, DownloadTotals& totals) {
   if (summary.listOnly) {
     WriteListFile(albumQueue, albumQueue.folder + summary.albumName + u".lst");
     ++totals.listFiles;
-  } else if (job.fetch) {
+  } else {
     summary.saved = job.result.saved;
     summary.kept = job.result.kept;
     summary.failed = job.result.failed;
     totals.saved += job.result.saved;
     totals.kept += job.result.kept;
     totals.failed += job.result.failed;
-    if (job.Whole()) {
-      if (naming.optionFlags & OPT_FIX_FORMAT) FixFormat(albumQueue, job.stored, job.journal.get());
-      if (naming.optionFlags & OPT_FIX_ORDER) FixOrder(albumQueue, job.stored, static_cast<int64_t>(std::time(nullptr)));
-      // The marker moves only when nothing of the album was lost: a later run stops at it.
-      if (job.result.failed == 0) WriteMarker(albumQueue.folder, Text(FirstAddress(albumQueue.items.front().address)));
-    }
+  }
+  if (job.fetch && job.Whole()) {
+    if (naming.optionFlags & OPT_FIX_FORMAT) FixFormat(albumQueue, job.stored, job.journal.get());
+    if (naming.optionFlags & OPT_FIX_ORDER) FixOrder(albumQueue, job.stored, static_cast<int64_t>(std::time(nullptr)));
+    // The marker moves only when nothing of the album was lost: a later run stops at it.
+    if (job.result.failed == 0) WriteMarker(albumQueue.folder, Text(FirstAddress(albumQueue.items.front().address)));
   }
   // A folder made for an album that then got nothing goes again (only when it is empty).
   if (summary.saved == 0 && !summary.listOnly && albumQueue.folder != runFolder && !albumQueue.folder.empty()) {
