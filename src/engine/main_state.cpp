@@ -329,7 +329,9 @@ void MainState::ShowAlbum(int position, bool reading) {
 }
 
 void MainState::ShowActive() {
-  // The caller holds display_; active_ is not empty.
+  // The caller holds display_. Albums end in order, so the oldest that has not ended is
+  // number albumsEnded_; until its first picture has been said to start, the display stays.
+  if (active_.empty() || active_.begin()->first != albumsEnded_) return;
   const auto& [position, album] = *active_.begin();
   if (shownAlbum_ == position && !shownReading_) return;
   ShowAlbum(position, false);
@@ -421,12 +423,12 @@ void MainState::DownloadJob() {
   hooks.started = [this, enter](AlbumJob& job) {
     std::lock_guard lock(display_);
     enter(job);
-    if (active_.begin()->first == job.position) ShowActive();
+    ShowActive();
   };
   hooks.progress = [this, enter](AlbumJob& job, int done, int total) {
     std::lock_guard lock(display_);
     enter(job).done = done;
-    if (active_.begin()->first == job.position) ShowActive();
+    ShowActive();
     if (shownAlbum_ != job.position) return;
     ui_.SetStatus2(Format("已下载%d/%d......", done, total));
     ui_.PictureProgress(done, total);
@@ -435,6 +437,7 @@ void MainState::DownloadJob() {
     AlbumEnded(job, totals);
     lastFolder = job.queue.folder;
     std::lock_guard lock(display_);
+    albumsEnded_ = job.position + 1;
     if (active_.erase(job.position) == 0) return;
     if (!active_.empty()) {
       ShowActive();
@@ -448,6 +451,7 @@ void MainState::DownloadJob() {
     shownAlbum_ = readAlbum_ = -1;
     shownReading_ = true;
     albumCount_ = totals.albums;
+    albumsEnded_ = 0;
     active_.clear();
   }
   PicturePool pool(values, pictureStop_, std::move(hooks));

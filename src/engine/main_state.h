@@ -189,6 +189,7 @@ class MainState {
     Text folder;
   };
   std::map<int, ActiveAlbum> active_;  // albums with pictures downloading, by position
+  int albumsEnded_ = 0;  // albums of the download that have ended (they end in order)
   // The journals of the album folders with pictures downloading (the driver's).
   std::unordered_map<Text, std::weak_ptr<SavedJournal>> journals_;
 };
