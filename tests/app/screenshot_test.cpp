@@ -112,10 +112,10 @@ TEST_F(Screenshots, MainWindowWithListedAlbumsAndTheTileLook) {
   Drain();
   const QImage tiles = w.grab().toImage();
   for (int i : {0, 4, 7}) {
-    const QRect cell = grid.visualRect(grid.model()->index(i / 6, i % 6));
-    const QPoint corner = grid.viewport()->mapTo(&w, cell.topLeft());
-    // Away from the disc, the check mark and the text band: the cover's own colour.
-    EXPECT_TRUE(Near(tiles.pixelColor(corner + QPoint(100, 30)), kCoverColours[i % 8])) << i;
+    const QRect cell = grid.visualRect(grid.Model().IndexOfEntry(i));
+    const QPoint middle = grid.viewport()->mapTo(&w, cell.center());
+    // Away from the disc, the check mark, the text band and the remarks: the cover's own colour.
+    EXPECT_TRUE(Near(tiles.pixelColor(middle + QPoint(45, -25)), kCoverColours[i % 8])) << i;
   }
   Save(tiles, "tiles.png");
 }
