@@ -103,12 +103,16 @@ TEST_F(Screenshots, MainWindowWithListedAlbumsAndTheTileLook) {
   port.SetStatus1(T(listed));
   port.SetStatus2(Text());
   Drain();
+  // The download took every album; the tiles show two ticked (ticks go from look to look).
+  grid.selectRow(1);
+  Drain();
 
   QTest::mouseClick(w.Ui().thumbnails, Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return !w.ReShowRunning(); }));
   Drain();
   ASSERT_EQ(grid.RowCount(), 2);
-  grid.selectionModel()->select(grid.model()->index(0, 2), QItemSelectionModel::Select);
+  EXPECT_EQ(grid.TickedAlbums(12), std::vector<int>{1});
+  grid.selectionModel()->select(grid.Model().IndexOfEntry(2), QItemSelectionModel::Select);
   Drain();
   const QImage tiles = w.grab().toImage();
   for (int i : {0, 4, 7}) {
