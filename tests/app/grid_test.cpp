@@ -213,7 +213,19 @@ TEST_F(Grid, ExportOfTheTileLookKeepsEveryRow) {
 
 // ---- in the window --------------------------------------------------------------------
 
-using GridInWindow = WindowTest;
+class GridInWindow : public WindowTest {
+ protected:
+  // `count` albums listed under `key`, all with one cover whose server waits `delay` before it answers.
+  void ServeSlowCovers(const QString& key, int count, std::chrono::milliseconds delay) {
+    FakeReply slow;
+    slow.body = CoverPicture(Qt::green);
+    slow.delay = delay;
+    web.Get("http://img.example.com/slow.jpg", slow);
+    std::vector<AlbumSpec> albums;
+    for (int i = 0; i < count; ++i) albums.push_back({QStringLiteral("慢%1").arg(i), 1, 0, QStringLiteral("http://img.example.com/slow.jpg"), {}});
+    Serve(key, albums);
+  }
+};
 
 TEST_F(GridInWindow, TileLookShowsTheCoversFromTheWeb) {
   web.Get("http://img.example.com/red.jpg", CoverPicture(Qt::red));
@@ -277,13 +289,7 @@ TEST_F(GridInWindow, TileLookShowsTheCoversFromTheWeb) {
 }
 
 TEST_F(GridInWindow, ASecondModeSwitchDuringTheReShowAsksToInterruptIt) {
-  FakeReply slow;
-  slow.body = CoverPicture(Qt::green);
-  slow.delay = std::chrono::milliseconds(600);
-  web.Get("http://img.example.com/slow.jpg", slow);
-  std::vector<AlbumSpec> albums;
-  for (int i = 0; i < 4; ++i) albums.push_back({QStringLiteral("慢%1").arg(i), 1, 0, QStringLiteral("http://img.example.com/slow.jpg"), {}});
-  Serve(QStringLiteral("3"), albums);
+  ServeSlowCovers(QStringLiteral("3"), 4, std::chrono::milliseconds(600));
   CZentrowDlg& w = Start();
   List(QStringLiteral("3"));
   QCheckBox* box = w.Ui().thumbnails;
@@ -559,13 +565,7 @@ TEST_F(GridInWindow, CoversKeepTheirShapeAndTilesShowTheRemarks) {
 // cover being fetched (the server answers only after seconds), the fetch is cancelled and
 // the re-show's thread ends soon after, and nothing of it reaches the new listing's grid.
 TEST_F(GridInWindow, ANewListingCallsOffTheReShowWithoutWaitingForItsCover) {
-  FakeReply slow;
-  slow.body = CoverPicture(Qt::green);
-  slow.delay = std::chrono::milliseconds(4000);
-  web.Get("http://img.example.com/slow.jpg", slow);
-  std::vector<AlbumSpec> albums;
-  for (int i = 0; i < 3; ++i) albums.push_back({QStringLiteral("慢%1").arg(i), 1, 0, QStringLiteral("http://img.example.com/slow.jpg"), {}});
-  Serve(QStringLiteral("slow"), albums);
+  ServeSlowCovers(QStringLiteral("slow"), 3, std::chrono::milliseconds(4000));
   Serve(QStringLiteral("next"), {{QStringLiteral("新"), 1, 0, {}, {}}});
   CZentrowDlg& w = Start();
   List(QStringLiteral("slow"));
