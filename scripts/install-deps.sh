@@ -37,6 +37,8 @@ packages=(
   qt6-webengine-dev
   libgl-dev
   fonts-wqy-microhei
+  # Qt's own Chinese translations: standard buttons and the file and folder choosers
+  qt6-translations-l10n
   # the Debian package: dpkg-shlibdeps computes its dependencies (CPack reads the binaries
   # with file), desktop-file-validate checks its menu entry, lintian the whole package,
   # appstreamcli its AppStream metadata, and bash-completion runs its completion script

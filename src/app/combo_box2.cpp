@@ -1,8 +1,10 @@
 #include "app/combo_box2.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QStringListModel>
 
 namespace zentrow {
@@ -26,6 +28,25 @@ CComboBox2::CComboBox2(QWidget* parent)
     emit EditedByUser(text);
   });
   connect(matches_, qOverload<const QString&>(&QCompleter::activated), this, &CComboBox2::EditedByUser);
+  // Both lists are pop-ups: a press outside them only closes them, unless it lands on a button.
+  matches_->popup()->installEventFilter(this);
+  view()->parentWidget()->installEventFilter(this);
+}
+
+bool CComboBox2::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::MouseButtonPress) return QComboBox::eventFilter(watched, event);
+  auto* popup = static_cast<QWidget*>(watched);
+  const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+  if (popup->rect().contains(popup->mapFromGlobal(at))) return QComboBox::eventFilter(watched, event);
+  QWidget* top = window();
+  auto* button = qobject_cast<QAbstractButton*>(top->childAt(top->mapFromGlobal(at)));
+  if (!button || !button->isEnabled()) return QComboBox::eventFilter(watched, event);
+  // Some desktops have Qt replay the press after the list closed; the button is pressed here.
+  popup->setAttribute(Qt::WA_NoMouseReplay);
+  if (popup == matches_->popup()) popup->hide();
+  else hidePopup();
+  QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+  return true;
 }
 
 QString CComboBox2::Shown(const QString& entry) {

@@ -16,22 +16,44 @@ namespace {
 
 QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// What went wrong, in the user's words; the reader's own (English) text follows for the details.
+// What went wrong and what the user can do, in the user's words. The reader's own
+// (English) account, with paths and database errors, is the result's tool tip.
 QString ErrorText(const net::BrowserImport& import, const QString& browserName) {
-  QString text;
+  QString text, hint;
   switch (import.error) {
-    case net::BrowserError::NoBrowser: text = QStringLiteral("未找到%1的配置文件").arg(browserName); break;
-    case net::BrowserError::NoProfile: text = QStringLiteral("未找到所选的配置文件"); break;
-    case net::BrowserError::NoCookieFile: text = QStringLiteral("该配置文件中没有Cookie数据库"); break;
-    case net::BrowserError::Unreadable: text = QStringLiteral("无法读取该配置文件的Cookie数据库"); break;
+    case net::BrowserError::NoBrowser:
+      text = QStringLiteral("未找到%1的配置文件").arg(browserName);
+      hint = QStringLiteral("请确认本机装有%1并且用它打开过网站。").arg(browserName);
+      break;
+    case net::BrowserError::NoProfile:
+      text = QStringLiteral("未找到所选的配置文件");
+      hint = QStringLiteral("请重新选择配置文件。");
+      break;
+    case net::BrowserError::NoCookieFile:
+      text = QStringLiteral("该配置文件中没有Cookie数据库");
+      hint = QStringLiteral("请先用%1登录要下载的网站。").arg(browserName);
+      break;
+    case net::BrowserError::Unreadable:
+      text = QStringLiteral("无法读取该配置文件的Cookie数据库");
+      hint = QStringLiteral("请检查文件权限，或关闭%1后再试。").arg(browserName);
+      break;
     case net::BrowserError::Keyring:
       text = QStringLiteral("无法从系统密钥环读取%1的Cookie密钥").arg(browserName);
+      hint = QStringLiteral("请在桌面会话中解锁密钥环后再试。");
       break;
-    case net::BrowserError::Decryption: text = QStringLiteral("无法解密%1的Cookie").arg(browserName); break;
+    case net::BrowserError::Decryption:
+      text = QStringLiteral("无法解密%1的Cookie").arg(browserName);
+      hint = QStringLiteral("该浏览器的Cookie可能用其他密钥加密。");
+      break;
     case net::BrowserError::UnknownBrowser:
     case net::BrowserError::None: text = QStringLiteral("不支持该浏览器"); break;
   }
-  return text + QStringLiteral("，未导入任何Cookie。\n(") + Utf8(import.message) + u')';
+  return text + QStringLiteral("，未导入任何Cookie。") + (hint.isEmpty() ? QString() : u'\n' + hint);
+}
+
+// The reader's account of a failure, for those who want the details.
+QString DetailsOf(const std::string& message) {
+  return message.empty() ? QString() : QStringLiteral("详细信息：") + Utf8(message);
 }
 
 }  // namespace
@@ -100,8 +122,10 @@ void CDlgBrowserCookies::FillProfiles() {
     failed.error = error;
     failed.message = message;
     result_->setText(ErrorText(failed, browser_->currentText()));
+    result_->setToolTip(DetailsOf(message));
   } else {
     result_->clear();
+    result_->setToolTip(QString());
   }
 }
 
@@ -115,6 +139,7 @@ void CDlgBrowserCookies::Import() {
   const net::BrowserImport import = net::ImportBrowserCookies(request, net::CookieStore::Instance());
   QApplication::restoreOverrideCursor();
   result_->setText(ResultOf(import, groups_, browser_->currentText()));
+  result_->setToolTip(import.Ok() ? QString() : DetailsOf(import.message));
   if (import.Ok() && import.Imported() > 0) emit Imported();
 }
 

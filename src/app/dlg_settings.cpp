@@ -18,10 +18,13 @@ namespace zentrow {
 namespace {
 
 // The number in an edit box. The settings file keeps 16 bits, so a number that does not
-// fit (or no number) is refused rather than silently cut to another value.
-std::optional<uint16_t> Field(const QLineEdit* edit) {
+// fit (or no number) is refused rather than silently cut to another value. An empty box
+// reads as `empty` when it has a meaning (a size limit: 0, none).
+std::optional<uint16_t> Field(const QLineEdit* edit, std::optional<uint16_t> empty = std::nullopt) {
+  const QString text = edit->text().trimmed();
+  if (text.isEmpty()) return empty;
   bool ok = false;
-  const int value = edit->text().trimmed().toInt(&ok);
+  const int value = text.toInt(&ok);
   if (!ok || value < 0 || value > 0xFFFF) return std::nullopt;
   return static_cast<uint16_t>(value);
 }
@@ -37,15 +40,33 @@ void Check(QButtonGroup* group, int id) {
   if (QAbstractButton* button = group->button(id)) button->setChecked(true);
 }
 
-QPushButton* OkRow(QDialog* dialog, QVBoxLayout* column) {
+// "确 定" and "取消" at the foot of a dialog; "取消" (like the window's close button)
+// closes it leaving the record as it was.
+QPushButton* OkRow(QDialog* dialog, QVBoxLayout* column, QPushButton*& cancel) {
   auto* ok = new QPushButton(QStringLiteral("确 定"), dialog);
   ok->setDefault(true);
+  cancel = new QPushButton(QStringLiteral("取消"), dialog);
+  cancel->setAutoDefault(false);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   auto* row = new QHBoxLayout;
   row->addStretch();
   row->addWidget(ok);
+  row->addWidget(cancel);
   column->addLayout(row);
   return ok;
 }
+
+// The field's label without its colon, as the error names it.
+QString FieldName(const QString& label) {
+  QString name = label;
+  if (name.endsWith(u'：')) name.chop(1);
+  return name;
+}
+
+const QString kThreadsLabel = QStringLiteral("线程数(1~15)：");
+const QString kTimeoutLabel = QStringLiteral("超时(S, >=10)：");
+const QString kMinSizeLabel = QStringLiteral("图片最小值(K)：");
+const QString kMaxSizeLabel = QStringLiteral("图片最大值(K)：");
 
 }  // namespace
 
@@ -59,16 +80,18 @@ CDlgDownSet::CDlgDownSet(DownloadParams& params, Prompts& prompts, QWidget* pare
       timeout_(new QLineEdit(this)),
       minSize_(new QLineEdit(this)),
       maxSize_(new QLineEdit(this)) {
-  setWindowTitle(QStringLiteral("设置"));
+  setWindowTitle(QStringLiteral("下载参数设置"));
   auto* column = new QVBoxLayout(this);
   auto* group = new QGroupBox(QStringLiteral("下载参数设置"), this);
   auto* form = new QFormLayout(group);
-  form->addRow(QStringLiteral("线程数(1~15)："), threads_);
-  form->addRow(QStringLiteral("超时(S, >=10)："), timeout_);
-  form->addRow(QStringLiteral("图片最小值(K)："), minSize_);
-  form->addRow(QStringLiteral("图片最大值(K)："), maxSize_);
+  form->addRow(kThreadsLabel, threads_);
+  form->addRow(kTimeoutLabel, timeout_);
+  form->addRow(kMinSizeLabel, minSize_);
+  form->addRow(kMaxSizeLabel, maxSize_);
+  minSize_->setPlaceholderText(QStringLiteral("0 = 不限"));
+  maxSize_->setPlaceholderText(QStringLiteral("0 = 不限"));
   column->addWidget(group);
-  ok_ = OkRow(this, column);
+  ok_ = OkRow(this, column, cancel_);
 
   threads_->setText(QString::number(params.threadCount));
   timeout_->setText(QString::number(params.timeoutSeconds));
@@ -77,14 +100,26 @@ CDlgDownSet::CDlgDownSet(DownloadParams& params, Prompts& prompts, QWidget* pare
   connect(ok_, &QPushButton::clicked, this, &CDlgDownSet::Ok);
 }
 
-// A refused entry leaves the record as it was, so it can never reach a download.
+// A refused entry leaves the record as it was, so it can never reach a download. The
+// message names the first field that is wrong, and that field takes the focus.
 void CDlgDownSet::Ok() {
   const auto threads = Field(threads_);
   const auto timeout = Field(timeout_);
-  const auto minSize = Field(minSize_);
-  const auto maxSize = Field(maxSize_);
-  if (!threads || *threads < 1 || *threads > 15 || !timeout || *timeout < 10 || !minSize || !maxSize) {
-    prompts_.Message(this, QStringLiteral("参数错误"));
+  const auto minSize = Field(minSize_, 0);
+  const auto maxSize = Field(maxSize_, 0);
+  const struct {
+    bool wrong;
+    QLineEdit* edit;
+    const QString& label;
+  } checks[] = {{!threads || *threads < 1 || *threads > 15, threads_, kThreadsLabel},
+                {!timeout || *timeout < 10, timeout_, kTimeoutLabel},
+                {!minSize, minSize_, kMinSizeLabel},
+                {!maxSize, maxSize_, kMaxSizeLabel}};
+  for (const auto& check : checks) {
+    if (!check.wrong) continue;
+    prompts_.Message(this, QStringLiteral("参数错误：") + FieldName(check.label));
+    check.edit->setFocus();
+    check.edit->selectAll();
     return;
   }
   params_.threadCount = *threads;
@@ -110,7 +145,7 @@ CDlgSaveSet::CDlgSaveSet(NamingRecord& naming, Prompts& prompts, QWidget* parent
       baseName_(new QButtonGroup(this)),
       albumFolder_(new QButtonGroup(this)),
       help_(new QLabel(QStringLiteral("<a href=\"#\">前后缀说明</a>"), this)) {
-  setWindowTitle(QStringLiteral("设置"));
+  setWindowTitle(QStringLiteral("文件名设置"));
   for (auto*& edit : edits_) edit = new QLineEdit(this);
   auto* column = new QVBoxLayout(this);
 
@@ -123,12 +158,16 @@ CDlgSaveSet::CDlgSaveSet(NamingRecord& naming, Prompts& prompts, QWidget* parent
   AddChoice(baseName_, baseRow, QStringLiteral("序号"), BASE_NUMBER);
   AddChoice(baseName_, baseRow, QStringLiteral("网址"), BASE_ADDRESS);
   baseRow->addStretch();
-  fileForm->addRow(QString(), baseRow);
+  fileForm->addRow(QStringLiteral("文件名取自"), baseRow);
+  // "替换" … "替换为" …: the texts of the first list become those of the second.
   auto* replaceRow = new QHBoxLayout;
   replaceRow->addWidget(ReplaceFrom());
-  replaceRow->addWidget(new QLabel(QStringLiteral("替换为"), this));
+  auto* replaceWith = new QLabel(QStringLiteral("替换为"), this);
+  replaceWith->setBuddy(ReplaceWith());
+  replaceRow->addWidget(replaceWith);
   replaceRow->addWidget(ReplaceWith());
-  fileForm->addRow(QString(), replaceRow);
+  fileForm->addRow(QStringLiteral("替换"), replaceRow);
+  if (auto* replaceLabel = qobject_cast<QLabel*>(fileForm->labelForField(replaceRow))) replaceLabel->setBuddy(ReplaceFrom());
   column->addWidget(files);
 
   auto* folders = new QGroupBox(QStringLiteral("相册路径(相册名)"), this);
@@ -139,14 +178,14 @@ CDlgSaveSet::CDlgSaveSet(NamingRecord& naming, Prompts& prompts, QWidget* parent
   AddChoice(albumFolder_, folderRow, QStringLiteral("相册名"), ALBUM_FOLDER_NAME);
   AddChoice(albumFolder_, folderRow, QStringLiteral("无"), ALBUM_FOLDER_NONE);
   folderRow->addStretch();
-  folderForm->addRow(QString(), folderRow);
+  folderForm->addRow(QStringLiteral("相册文件夹"), folderRow);
   column->addWidget(folders);
 
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(help_);
   bottom->addStretch();
   column->addLayout(bottom);
-  ok_ = OkRow(this, column);
+  ok_ = OkRow(this, column, cancel_);
 
   const NameText* texts[6] = {&naming.filePrefix,  &naming.fileSuffix,   &naming.replaceFrom,
                               &naming.replaceWith, &naming.folderPrefix, &naming.folderSuffix};

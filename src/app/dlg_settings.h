@@ -1,6 +1,6 @@
 // The two settings dialogs of the current category: download parameters (CDlgDownSet) and
 // file naming (CDlgSaveSet). Both edit the record they are given; the caller saves the
-// settings file when the dialog closes with OK.
+// settings file when the dialog closes with OK ("确 定"); "取消" changes nothing.
 #pragma once
 
 #include <QDialog>
@@ -26,6 +26,7 @@ class CDlgDownSet : public QDialog {
   QLineEdit* MinSize() const { return minSize_; }
   QLineEdit* MaxSize() const { return maxSize_; }
   QPushButton* OkButton() const { return ok_; }
+  QPushButton* CancelButton() const { return cancel_; }
 
  private:
   void Ok();
@@ -37,6 +38,7 @@ class CDlgDownSet : public QDialog {
   QLineEdit* minSize_;
   QLineEdit* maxSize_;
   QPushButton* ok_;
+  QPushButton* cancel_;
 };
 
 class CDlgSaveSet : public QDialog {
@@ -56,6 +58,7 @@ class CDlgSaveSet : public QDialog {
   QButtonGroup* AlbumFolder() const { return albumFolder_; }
   QLabel* HelpLink() const { return help_; }
   QPushButton* OkButton() const { return ok_; }
+  QPushButton* CancelButton() const { return cancel_; }
 
  private:
   void Ok();
@@ -67,6 +70,7 @@ class CDlgSaveSet : public QDialog {
   QButtonGroup* albumFolder_;
   QLabel* help_;
   QPushButton* ok_;
+  QPushButton* cancel_;
 };
 
 }  // namespace zentrow

@@ -6,6 +6,7 @@
 #include "app/dlg_web_open.h"
 #include "app/program_files.h"
 #include "app/prompts.h"
+#include "app/qt_translations.h"
 #include "app/qtext.h"
 #include "app/zentrow_dlg.h"
 #include "net/cookies.h"
@@ -20,6 +21,7 @@ class CZentrowApp : public QApplication {
   CZentrowApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("zentrow"));
     setApplicationVersion(QString::fromLatin1(kProgramVersion));
+    InstallQtTranslations(*this);  // Qt's buttons and choosers in Chinese, like the rest
   }
 
   int Run() {

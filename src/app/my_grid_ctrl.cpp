@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <climits>
 
 #include "app/prompts.h"
 #include "app/qtext.h"
@@ -15,15 +16,17 @@ namespace {
 
 const QColor kFixedColour(199, 227, 227);
 const QColor kBackgroundColour(255, 255, 255);
+const QColor kRemarksColour(214, 96, 24);
 constexpr int kCellMargin = 3;
 constexpr int kTileRowHeight = kThumbnailHeight + 10;
+constexpr int kTileCellWidth = kThumbnailWidth + 2 * kCellMargin;  // the narrowest a tile's column gets
 // The list look's column widths: 0 hides a column, kFillWidth takes the width the others leave.
 constexpr int kFillWidth = -1;
 constexpr int kListWidths[AlbumGridModel::kColumns] = {50, kFillWidth, 50, 100, 0, 0};
 constexpr int kTileTextHeight = 18;
 
-// A tile: the cover filling the cell, the text on a band over its foot, the check mark in
-// its corner showing the selection.
+// A tile: the cover in the middle of the cell, the text on a band over its foot, the check
+// mark in its corner showing the selection, the remarks in the other corner.
 class TileDelegate : public QStyledItemDelegate {
  public:
   TileDelegate(const ThumbnailList& thumbnails, QObject* parent)
@@ -35,10 +38,11 @@ class TileDelegate : public QStyledItemDelegate {
     painter->fillRect(option.rect, kBackgroundColour);
     if (!entry) return;
     const bool selected = option.state & QStyle::State_Selected;
-    const QRect picture(option.rect.left() + kCellMargin, option.rect.top() + 2, kThumbnailWidth, kThumbnailHeight);
+    const int left = option.rect.left() + std::max(kCellMargin, (option.rect.width() - kThumbnailWidth) / 2);
+    const QRect picture(left, option.rect.top() + 2, kThumbnailWidth, kThumbnailHeight);
     const QPixmap pixmap = thumbnails_.Pixmap(entry->thumbnail);
     if (!pixmap.isNull()) painter->drawPixmap(picture, pixmap);
-    else painter->fillRect(picture, QColor(236, 240, 240));
+    else painter->fillRect(picture, kTileColour);
 
     const QRect band(picture.left(), picture.bottom() - kTileTextHeight + 1, picture.width(), kTileTextHeight);
     painter->fillRect(band, selected ? QColor(40, 110, 200, 210) : QColor(0, 0, 0, 140));
@@ -51,6 +55,7 @@ class TileDelegate : public QStyledItemDelegate {
     check.state = QStyle::State_Enabled | (selected ? QStyle::State_On : QStyle::State_Off);
     const QWidget* widget = option.widget;
     (widget ? widget->style() : QApplication::style())->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, widget);
+    if (!entry->cells[3].isEmpty()) PaintRemarks(painter, option, picture, entry->cells[3]);
     if (selected) {
       painter->setPen(QPen(QColor(40, 110, 200), 2));
       painter->drawRect(picture.adjusted(0, 0, -1, -1));
@@ -58,7 +63,19 @@ class TileDelegate : public QStyledItemDelegate {
   }
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-    return {kThumbnailWidth + 2 * kCellMargin, kTileRowHeight};
+    return {kTileCellWidth, kTileRowHeight};
+  }
+
+ private:
+  // The remarks ("加密相册", "私密相册", ...) on a badge in the top right corner.
+  static void PaintRemarks(QPainter* painter, const QStyleOptionViewItem& option, const QRect& picture,
+                           const QString& remarks) {
+    const QFontMetrics& metrics = option.fontMetrics;
+    const int width = std::min(metrics.horizontalAdvance(remarks) + 8, picture.width() - 24);
+    const QRect badge(picture.right() - 2 - width, picture.top() + 3, width, metrics.height() + 2);
+    painter->fillRect(badge, kRemarksColour);
+    painter->setPen(Qt::white);
+    painter->drawText(badge, Qt::AlignCenter, metrics.elidedText(remarks, Qt::ElideRight, width - 4));
   }
 
  private:
@@ -87,6 +104,20 @@ void AlbumGridModel::SetUp(GridLook look) {
   endResetModel();
 }
 
+void AlbumGridModel::SetTileColumns(int columns) {
+  columns = std::max(columns, 1);
+  if (columns == tileColumns_) return;
+  if (look_ != GridLook::Tiles) {
+    tileColumns_ = columns;
+    return;
+  }
+  beginResetModel();
+  tileColumns_ = columns;
+  endResetModel();
+}
+
+// Every album is shown with its own number, the one its folder gets ("?9"), also when a
+// filter hides albums before it.
 void AlbumGridModel::Append(const std::vector<ST_PERLISTRECORD>& albums) {
   if (albums.empty()) return;
   const int before = EntryCount();
@@ -96,7 +127,7 @@ void AlbumGridModel::Append(const std::vector<ST_PERLISTRECORD>& albums) {
   for (const auto& album : albums) {
     GridEntry entry;
     entry.albumIndex = album.index;
-    const AlbumRowTexts texts = RowTexts(album, before + static_cast<int>(added.size()) + 1);
+    const AlbumRowTexts texts = RowTexts(album, album.index + 1);
     entry.cells[0] = Q(texts.number);
     entry.cells[1] = Q(texts.name);
     entry.cells[2] = Q(texts.count);
@@ -107,10 +138,10 @@ void AlbumGridModel::Append(const std::vector<ST_PERLISTRECORD>& albums) {
   }
   // Tiles first fill up the last row that is already there; the rest are new rows.
   size_t fill = 0;
-  if (look_ == GridLook::Tiles && before % kTileColumns != 0) {
-    fill = std::min(added.size(), static_cast<size_t>(kTileColumns - before % kTileColumns));
+  if (look_ == GridLook::Tiles && before % tileColumns_ != 0) {
+    fill = std::min(added.size(), static_cast<size_t>(tileColumns_ - before % tileColumns_));
     entries_.insert(entries_.end(), added.begin(), added.begin() + static_cast<std::ptrdiff_t>(fill));
-    emit dataChanged(index(rowsBefore - 1, 0), index(rowsBefore - 1, kColumns - 1));
+    emit dataChanged(index(rowsBefore - 1, 0), index(rowsBefore - 1, tileColumns_ - 1));
   }
   if (fill == added.size()) return;
   const int after = before + static_cast<int>(added.size());
@@ -120,13 +151,15 @@ void AlbumGridModel::Append(const std::vector<ST_PERLISTRECORD>& albums) {
   endInsertRows();
 }
 
+QModelIndex AlbumGridModel::IndexOfEntry(int entry) const {
+  if (entry < 0 || entry >= EntryCount()) return {};
+  return look_ == GridLook::List ? index(entry, 0) : index(entry / tileColumns_, entry % tileColumns_);
+}
+
 const GridEntry* AlbumGridModel::EntryAt(int row, int column) const {
-  if (row < 0 || column < 0 || column >= kColumns) return nullptr;
+  if (row < 0 || column < 0 || column >= columnCount()) return nullptr;
   long long at = row;
-  if (look_ == GridLook::Tiles) {
-    if (column >= kTileColumns) return nullptr;
-    at = static_cast<long long>(row) * kTileColumns + column;
-  }
+  if (look_ == GridLook::Tiles) at = static_cast<long long>(row) * tileColumns_ + column;
   return at < EntryCount() ? &entries_[static_cast<size_t>(at)] : nullptr;
 }
 
@@ -142,17 +175,24 @@ int AlbumGridModel::rowCount(const QModelIndex& parent) const {
   return look_ == GridLook::List ? EntryCount() : TileRows(EntryCount());
 }
 
-int AlbumGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
+int AlbumGridModel::columnCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  return look_ == GridLook::List ? kColumns : tileColumns_;
+}
 
 QVariant AlbumGridModel::data(const QModelIndex& index, int role) const {
   const GridEntry* entry = EntryAt(index.row(), index.column());
   if (!entry) return {};
   switch (role) {
     case Qt::DisplayRole:
+      return CellText(index.row(), index.column());
     case Qt::ToolTipRole:
+      if (look_ == GridLook::Tiles && !entry->cells[3].isEmpty()) return entry->tileText + u'\n' + entry->cells[3];
       return CellText(index.row(), index.column());
     case Qt::UserRole:
       return entry->albumIndex;
+    case kRemarksRole:
+      return entry->cells[3];
     case Qt::BackgroundRole:
       if (look_ == GridLook::List && index.column() == 0) return kFixedColour;
       return {};
@@ -203,19 +243,24 @@ CMyGridCtrl::CMyGridCtrl(const ThumbnailList& thumbnails, Prompts& prompts, QWid
 
 void CMyGridCtrl::SetUpGrid(GridLook look) {
   setUpdatesEnabled(false);
+  tickWhenShown_.clear();
   model_->SetUp(look);
   const bool list = look == GridLook::List;
+  if (!list) model_->SetTileColumns(FittingTileColumns());
   setItemDelegate(list ? cells_ : tiles_);
   horizontalHeader()->setVisible(list);
   setShowGrid(list);
   setSelectionBehavior(list ? SelectRows : SelectItems);
   setSelectionMode(list ? ExtendedSelection : MultiSelection);
   verticalHeader()->setDefaultSectionSize(list ? fontMetrics().height() + 6 : kTileRowHeight);
-  // In the list look the name column grows and shrinks with the grid, so the columns fill
-  // it without a horizontal scroll bar; the tiles keep their width.
-  for (int column = 0; column < AlbumGridModel::kColumns; ++column) {
-    const int width = list ? kListWidths[column] : kThumbnailWidth + 2 * kCellMargin;
+  // The columns fill the grid without a horizontal scroll bar: in the list look the name
+  // column grows and shrinks with it, in the tile look the tiles' columns share its width.
+  horizontalHeader()->setSectionResizeMode(list ? QHeaderView::Interactive : QHeaderView::Stretch);
+  setHorizontalScrollBarPolicy(list ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  for (int column = 0; column < model_->columnCount(); ++column) {
+    const int width = list ? kListWidths[column] : kTileCellWidth;
     setColumnHidden(column, width == 0);
+    if (!list) continue;
     horizontalHeader()->setSectionResizeMode(column, width == kFillWidth ? QHeaderView::Stretch : QHeaderView::Interactive);
     if (width > 0) setColumnWidth(column, width);
   }
@@ -223,7 +268,64 @@ void CMyGridCtrl::SetUpGrid(GridLook look) {
   viewport()->update();
 }
 
-void CMyGridCtrl::AppendAlbums(const std::vector<ST_PERLISTRECORD>& albums) { model_->Append(albums); }
+void CMyGridCtrl::AppendAlbums(const std::vector<ST_PERLISTRECORD>& albums) {
+  const int first = model_->EntryCount();
+  model_->Append(albums);
+  if (!tickWhenShown_.empty()) Tick(first, tickWhenShown_);
+}
+
+void CMyGridCtrl::TickWhenShown(const std::vector<int>& albumIndexes) {
+  tickWhenShown_.insert(albumIndexes.begin(), albumIndexes.end());
+}
+
+void CMyGridCtrl::Tick(int first, const std::unordered_set<int>& albums) {
+  QItemSelection ticks;
+  const bool list = Look() == GridLook::List;
+  int run = -1;  // the list look: the first of the ticked rows before `entry`
+  const int entries = model_->EntryCount();
+  for (int entry = first; entry <= entries; ++entry) {
+    const bool ticked = entry < entries && albums.count(model_->Entry(entry).albumIndex) > 0;
+    if (!list) {
+      if (ticked) ticks.select(model_->IndexOfEntry(entry), model_->IndexOfEntry(entry));
+    } else if (ticked && run < 0) {
+      run = entry;
+    } else if (!ticked && run >= 0) {
+      ticks.select(model_->index(run, 0), model_->index(entry - 1, AlbumGridModel::kColumns - 1));
+      run = -1;
+    }
+  }
+  if (!ticks.isEmpty()) selectionModel()->select(ticks, QItemSelectionModel::Select);
+}
+
+// As many tiles as the width holds; before the grid is shown it has no width of its own.
+int CMyGridCtrl::FittingTileColumns() const {
+  if (!isVisible()) return model_->TileColumns();
+  return std::max(1, viewport()->width() / kTileCellWidth);
+}
+
+void CMyGridCtrl::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  Reflow();
+}
+
+void CMyGridCtrl::Reflow() {
+  if (Look() != GridLook::Tiles || reflowing_) return;
+  const int columns = FittingTileColumns();
+  if (columns == model_->TileColumns()) return;
+  reflowing_ = true;
+  const std::vector<int> ticked = TickedAlbums(INT_MAX);
+  const QModelIndex current = selectionModel()->currentIndex();
+  const GridEntry* focus = current.isValid() ? model_->EntryAt(current.row(), current.column()) : nullptr;
+  const int focusAlbum = focus ? focus->albumIndex : -1;
+  model_->SetTileColumns(columns);
+  Tick(0, {ticked.begin(), ticked.end()});
+  for (int entry = 0; entry < model_->EntryCount() && focusAlbum >= 0; ++entry) {
+    if (model_->Entry(entry).albumIndex != focusAlbum) continue;
+    selectionModel()->setCurrentIndex(model_->IndexOfEntry(entry), QItemSelectionModel::NoUpdate);
+    break;
+  }
+  reflowing_ = false;
+}
 
 void CMyGridCtrl::SelectAllCells() { selectAll(); }
 
@@ -234,19 +336,20 @@ void CMyGridCtrl::ClearSelectionAndFocus() {
 
 std::vector<int> CMyGridCtrl::TickedAlbums(int albumCount) const {
   const int rows = model_->rowCount();
-  std::vector<char> picked(static_cast<size_t>(rows) * AlbumGridModel::kColumns, 0);
+  const size_t columns = static_cast<size_t>(model_->columnCount());
+  std::vector<char> picked(static_cast<size_t>(rows) * columns, 0);
   for (const QItemSelectionRange& range : selectionModel()->selection()) {
     for (int row = range.top(); row <= range.bottom(); ++row) {
       for (int column = range.left(); column <= range.right(); ++column) {
-        picked[static_cast<size_t>(row) * AlbumGridModel::kColumns + static_cast<size_t>(column)] = 1;
+        picked[static_cast<size_t>(row) * columns + static_cast<size_t>(column)] = 1;
       }
     }
   }
   std::vector<int> ticked;
   for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < AlbumGridModel::kColumns; ++column) {
-      if (!picked[static_cast<size_t>(row) * AlbumGridModel::kColumns + static_cast<size_t>(column)]) continue;
-      const GridEntry* entry = model_->EntryAt(row, column);
+    for (size_t column = 0; column < columns; ++column) {
+      if (!picked[static_cast<size_t>(row) * columns + column]) continue;
+      const GridEntry* entry = model_->EntryAt(row, static_cast<int>(column));
       if (entry && entry->albumIndex < albumCount) ticked.push_back(entry->albumIndex);
       if (model_->Look() == GridLook::List) break;  // a row counts once
     }
@@ -263,7 +366,7 @@ int CMyGridCtrl::FindRow(int start, const QString& keyword, bool forward, bool i
   const int rows = model_->rowCount();
   const int step = forward ? 1 : -1;
   for (int row = std::clamp(start + step, -1, rows); row >= 0 && row < rows; row += step) {
-    for (int column = 0; column < AlbumGridModel::kColumns; ++column) {
+    for (int column = 0; column < model_->columnCount(); ++column) {
       QString text = model_->CellText(row, column);
       if (ignoreCase) text = text.toLower();
       if (wholeCell ? text == wanted : text.contains(wanted)) {
@@ -288,7 +391,7 @@ QByteArray CMyGridCtrl::CsvBytes() const {
   QByteArray bytes;
   for (int row = 0; row < model_->rowCount(); ++row) {
     QString line;
-    for (int column = 0; column < AlbumGridModel::kColumns; ++column) line += CsvCell(model_->CellText(row, column)) + u',';
+    for (int column = 0; column < model_->columnCount(); ++column) line += CsvCell(model_->CellText(row, column)) + u',';
     const Bytes gbk = ToGbk(T(line));
     bytes.append(gbk.data(), static_cast<qsizetype>(gbk.size()));
     bytes.append("\r\n");

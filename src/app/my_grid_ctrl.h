@@ -1,8 +1,11 @@
 // The album grid: a table view with two looks.
 //
 // List look: one row per album with the columns "序号", "名称", "数量", "备注" and two
-// hidden, empty ones; "名称" takes whatever width the others leave. Tile look: six tiles to a row, each a 113 x 120 cover with the text
-// "%d.%s" (album number, name) and a check mark. Rows count from 0 (the header is no row).
+// hidden, empty ones; "名称" takes whatever width the others leave. Tile look: as many
+// tiles to a row as the grid's width holds (the rows flow again when it changes), each a
+// 113 x 120 cover with the text "%d.%s" (album number, name), the remarks and a check
+// mark. Rows count from 0 (the header is no row). Every album keeps its own number
+// ("序号", the tile's number) however many albums a filter hides before it.
 //
 // The albums ticked for a download are the selected rows (list look) or the selected
 // tiles (tile look); a tile's check mark shows whether it is selected, and clicking a tile
@@ -12,9 +15,10 @@
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QTableView>
+#include <unordered_set>
+#include <vector>
 
 class QStyledItemDelegate;
-#include <vector>
 
 #include "app/thumbnails.h"
 #include "engine/album.h"
@@ -36,14 +40,20 @@ struct GridEntry {
 class AlbumGridModel : public QAbstractTableModel {
   Q_OBJECT
  public:
-  static constexpr int kColumns = 6;
+  static constexpr int kColumns = 6;           // of the list look
+  static constexpr int kRemarksRole = Qt::UserRole + 1;  // a tile's remarks
 
   AlbumGridModel(const ThumbnailList& thumbnails, QObject* parent);
   void SetUp(GridLook look);
   GridLook Look() const { return look_; }
-  // Appends albums after those shown; list rows are numbered by their new row.
+  // Tiles to a row; the tiles shown flow into the new rows.
+  void SetTileColumns(int columns);
+  int TileColumns() const { return tileColumns_; }
+  // Appends albums after those shown.
   void Append(const std::vector<ST_PERLISTRECORD>& albums);
   int EntryCount() const { return static_cast<int>(entries_.size()); }
+  const GridEntry& Entry(int entry) const { return entries_[static_cast<size_t>(entry)]; }
+  QModelIndex IndexOfEntry(int entry) const;
   const GridEntry* EntryAt(int row, int column) const;
   QString CellText(int row, int column) const;
 
@@ -54,10 +64,11 @@ class AlbumGridModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:
-  static int TileRows(int entries) { return (entries + kTileColumns - 1) / kTileColumns; }
+  int TileRows(int entries) const { return (entries + tileColumns_ - 1) / tileColumns_; }
 
   const ThumbnailList& thumbnails_;
   GridLook look_ = GridLook::List;
+  int tileColumns_ = kTileColumns;
   std::vector<GridEntry> entries_;
 };
 
@@ -70,6 +81,9 @@ class CMyGridCtrl : public QTableView {
   void SetUpGrid(GridLook look);
   GridLook Look() const { return model_->Look(); }
   void AppendAlbums(const std::vector<ST_PERLISTRECORD>& albums);
+  // The albums of these indexes come ticked when they are appended (the ticks of the other
+  // look, or of the grid before a filter), until the next SetUpGrid.
+  void TickWhenShown(const std::vector<int>& albumIndexes);
 
   void SelectAllCells();
   void ClearSelectionAndFocus();
@@ -93,11 +107,22 @@ class CMyGridCtrl : public QTableView {
   QString CellText(int row, int column) const { return model_->CellText(row, column); }
   const AlbumGridModel& Model() const { return *model_; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  // Selects the entries from `first` on whose album is in `albums` (whole rows in the list look).
+  void Tick(int first, const std::unordered_set<int>& albums);
+  // The tile look takes as many tiles to a row as the width holds, keeping the ticks.
+  void Reflow();
+  int FittingTileColumns() const;
+
   Prompts& prompts_;
   AlbumGridModel* model_;
   QStyledItemDelegate* cells_;  // the list look
   QStyledItemDelegate* tiles_;  // the tile look
+  std::unordered_set<int> tickWhenShown_;
+  bool reflowing_ = false;
 };
 
 }  // namespace zentrow

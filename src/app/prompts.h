@@ -4,16 +4,21 @@
 // and its dialogs ask through this interface so the window tests can answer for the user.
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
+#include <memory>
 
 class QWidget;
 
 namespace zentrow {
 
+// The caption of a message box that has none of its own.
+inline const QString kProgramName = QStringLiteral("Zentrow");
+
 class Prompts {
  public:
   virtual ~Prompts() = default;
-  // A plain message box: OK button, no caption.
+  // A plain message box: OK button, the program's name as caption.
   virtual void Message(QWidget* parent, const QString& text) = 0;
   // A Yes/No question; true for Yes.
   virtual bool YesNo(QWidget* parent, const QString& text, const QString& caption) = 0;
@@ -24,6 +29,13 @@ class Prompts {
   // A desktop notification (title and plain text) on behalf of `window`; asks nothing.
   virtual void Notify(QWidget* window, const QString& title, const QString& text) = 0;
 };
+
+// The message box of DesktopPrompts: the caption given (the program's name when empty),
+// the box wide enough that a window manager need not cut the caption short.
+std::unique_ptr<QMessageBox> NewMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+                                           const QString& text, QMessageBox::StandardButtons buttons);
+// The width a box needs for its caption in the title bar (with the bar's buttons).
+int CaptionWidth(const QWidget& box, const QString& caption);
 
 // The desktop's own dialogs.
 class DesktopPrompts : public Prompts {

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QPixmapCache>
 #include <atomic>
 
@@ -25,7 +26,17 @@ QString CacheKey(quint64 generation, int index) {
 
 }  // namespace
 
-CoverResult FetchCover(const Text& workingFolder, const ST_PERLISTRECORD& album) {
+QImage TilePicture(const QImage& cover) {
+  QImage tile(kThumbnailWidth, kThumbnailHeight, QImage::Format_RGB888);
+  if (tile.isNull()) return tile;
+  tile.fill(kTileColour);
+  const QImage fitted = cover.scaled(kThumbnailWidth, kThumbnailHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  QPainter painter(&tile);
+  painter.drawImage((kThumbnailWidth - fitted.width()) / 2, (kThumbnailHeight - fitted.height()) / 2, fitted);
+  return tile;
+}
+
+CoverResult FetchCover(const Text& workingFolder, const ST_PERLISTRECORD& album, const std::atomic<bool>* cancel) {
   CoverResult result;
   if (album.coverAddress.empty()) return result;
   Text folder = workingFolder + u"tmp/";
@@ -36,6 +47,8 @@ CoverResult FetchCover(const Text& workingFolder, const ST_PERLISTRECORD& album)
   request.refuseErrorStatus = true;
   request.maxSizeKb = kMaxCoverKb;
   request.pauseSeconds = 0;  // one attempt: no pause after it
+  request.cancel = cancel;
+  request.totalTimeoutMs = kCoverTotalMs;
   net::UrlResponse response;
   if (!net::Fetch(request, response)) return result;
 
@@ -44,8 +57,7 @@ CoverResult FetchCover(const Text& workingFolder, const ST_PERLISTRECORD& album)
   reader.setDecideFormatFromContent(true);
   const QImage cover = reader.read();
   if (cover.isNull()) return result;
-  const QImage tile = cover.scaled(kThumbnailWidth, kThumbnailHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                          .convertToFormat(QImage::Format_RGB888);
+  const QImage tile = TilePicture(cover);
   QBuffer buffer(&result.picture);
   buffer.open(QIODevice::WriteOnly);
   if (tile.isNull() || !tile.save(&buffer, "JPG", kPictureQuality)) {

@@ -94,10 +94,10 @@ void WindowPort::SetAlbumGroupText(const Text& text) {
 }
 
 // Runs on the listing thread; in the tile look the cover is fetched here, off the window
-// thread, before the row is queued.
+// thread, before the row is queued (and called off when the listing is stopped).
 void WindowPort::AlbumAdded(const ST_PERLISTRECORD& album) {
   CoverResult cover;
-  if (window_.TileLook()) cover = FetchCover(window_.baseFolder_, album);
+  if (window_.TileLook()) cover = window_.options_.fetchCover(window_.baseFolder_, album, &window_.listingCoversOff_);
   if (cover.bitmapFailed) ShowMessage(u"err1");
   bool first = false;
   {

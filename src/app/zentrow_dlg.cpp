@@ -30,6 +30,7 @@
 #include "app/combo_box2.h"
 #include "app/dlg_browser_cookies.h"
 #include "app/dlg_find.h"
+#include "app/dlg_help.h"
 #include "app/dlg_settings.h"
 #include "app/dlg_web_open.h"
 #include "app/my_grid_ctrl.h"
@@ -90,6 +91,40 @@ constexpr OptionCommand kOptions[] = {
 
 QString Link(const QString& text) { return QStringLiteral("<a href=\"#\">%1</a>").arg(text); }
 
+// A link of the window ("导出", "筛选", ...): while disabled it is plain grey text, so it
+// does not look as if it could be clicked.
+class LinkLabel : public QLabel {
+ public:
+  LinkLabel(const QString& text, QWidget* parent) : QLabel(parent), text_(text) {
+    setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    ShowState();
+  }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::EnabledChange) ShowState();
+    QLabel::changeEvent(event);
+  }
+
+ private:
+  void ShowState() {
+    setTextFormat(isEnabled() ? Qt::RichText : Qt::PlainText);
+    setText(isEnabled() ? Link(text_) : text_);
+  }
+
+  QString text_;
+};
+
+// The local files a drag carries (a dragged web link is none).
+QStringList LocalPaths(const QMimeData* data) {
+  QStringList paths;
+  if (!data || !data->hasUrls()) return paths;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) paths.append(url.toLocalFile());
+  }
+  return paths;
+}
+
 QProgressBar* NewProgressBar(const QString& format, const QString& tip, int height, QWidget* parent) {
   auto* bar = new QProgressBar(parent);
   bar->setFormat(format);
@@ -113,11 +148,7 @@ QString DownloadEndedText(const DownloadTotals& totals) {
   return lines.join(u'\n');
 }
 
-QLabel* NewLink(const QString& text, QWidget* parent) {
-  auto* link = new QLabel(Link(text), parent);
-  link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-  return link;
-}
+QLabel* NewLink(const QString& text, QWidget* parent) { return new LinkLabel(text, parent); }
 
 QString WithSlash(QString folder) {
   if (!folder.isEmpty() && !folder.endsWith(u'/')) folder += u'/';
@@ -166,6 +197,22 @@ class CAboutDlg : public QDialog {
 
 }  // namespace
 
+// A re-show's thread and the flag that calls it off (its cover fetch ends at once).
+struct CZentrowDlg::ReShow {
+  std::thread thread;
+  std::atomic<bool> cancel{false};
+};
+
+const std::map<int, QString>& CZentrowDlg::HelpSections() {
+  static const std::map<int, QString> sections = {
+      {ID_FILE_TOOL, QStringLiteral("What is saved where (文件处理)")},
+      {ID_INSTRUCTIONS, QStringLiteral("The window (使用说明)")},
+      {ID_CONSULTATION, QStringLiteral("Questions (软件咨询)")},
+      {ID_FEEDBACK, QStringLiteral("Reporting a problem (问题反馈)")},
+  };
+  return sections;
+}
+
 QString QqLoginAddress(const QString& addressText, int subKind) {
   static const QString kQzoneUserHost = QStringLiteral("http://user.qzone.qq.com/");
   const QString number = addressText.trimmed();
@@ -191,10 +238,12 @@ CZentrowDlg::CZentrowDlg(Options options, QWidget* parent)
 }
 
 CZentrowDlg::~CZentrowDlg() {
-  // Release the engine threads that wait for the window, then stop and wait for them.
+  // Release the engine threads that wait for the window, then stop and wait for them; the
+  // covers being fetched are called off.
   port_.Close();
-  modeSwitch_ = 2;
-  if (reShow_.joinable()) reShow_.join();
+  listingCoversOff_ = true;
+  StopReShow();
+  for (const auto& reShow : endingReShows_) reShow->thread.join();
   if (startup_.joinable()) startup_.join();
   state_.reset();
   // The browser pages go before their profile.
@@ -301,6 +350,11 @@ void CZentrowDlg::BuildControls() {
   connect(ui_.address, &QComboBox::editTextChanged, this, [this](const QString& text) { state_->SetAddressText(T(text)); });
   connect(ui_.address, &CComboBox2::EditedByUser, this, [this] { Classify(); });
   connect(ui_.savePath, &QComboBox::editTextChanged, this, [this](const QString& text) { state_->SetSavePathText(T(text)); });
+  // "获取相册" is the window's default button: Enter in the address box presses it.
+  connect(ui_.address->lineEdit(), &QLineEdit::returnPressed, this, &CZentrowDlg::GetAlbums);
+  // Files dropped on either box do what a drop on the window does.
+  ui_.address->lineEdit()->installEventFilter(this);
+  ui_.savePath->lineEdit()->installEventFilter(this);
   connect(ui_.getAlbums, &QPushButton::clicked, this, &CZentrowDlg::GetAlbums);
   connect(ui_.download, &QPushButton::clicked, this, &CZentrowDlg::Download);
   connect(ui_.choosePath, &QPushButton::clicked, this, &CZentrowDlg::ChooseSavePath);
@@ -377,13 +431,15 @@ void CZentrowDlg::BuildMenus() {
   AddCommand(lists, ID_IMPORT_LIST, QStringLiteral("导入下载文件并开始下载"), nullptr);
   AddCommand(lists, ID_EXPORT_LIST, QStringLiteral("导出下载文件"), nullptr);
   AddCommand(lists, ID_EXPORT_THUNDER, QStringLiteral("导出迅雷下载列表"), nullptr);
+  // The download-list commands are not built yet: they stay greyed out.
+  for (int id : {ID_IMPORT_LIST, ID_EXPORT_LIST, ID_EXPORT_THUNDER}) commands_[id]->setEnabled(false);
 
-  // The help pages are our own user manual.
+  // The help pages are our own user manual, shown in a window of the program.
   QMenu* help = menuBar()->addMenu(QStringLiteral("<帮助>"));
-  AddCommand(help, ID_FILE_TOOL, QStringLiteral("文件处理"), [this] { OpenManual(); });
-  AddCommand(help, ID_INSTRUCTIONS, QStringLiteral("使用说明"), [this] { OpenManual(); });
-  AddCommand(help, ID_CONSULTATION, QStringLiteral("软件咨询"), [this] { OpenManual(); });
-  AddCommand(help, ID_FEEDBACK, QStringLiteral("问题反馈"), [this] { OpenManual(); });
+  AddCommand(help, ID_FILE_TOOL, QStringLiteral("文件处理"), [this] { OpenManual(ID_FILE_TOOL); });
+  AddCommand(help, ID_INSTRUCTIONS, QStringLiteral("使用说明"), [this] { OpenManual(ID_INSTRUCTIONS); });
+  AddCommand(help, ID_CONSULTATION, QStringLiteral("软件咨询"), [this] { OpenManual(ID_CONSULTATION); });
+  AddCommand(help, ID_FEEDBACK, QStringLiteral("问题反馈"), [this] { OpenManual(ID_FEEDBACK); });
   help->addSeparator();
   AddCommand(help, ID_ABOUT, QStringLiteral("版本信息"), [this] { ShowAbout(); });
 
@@ -454,7 +510,7 @@ void CZentrowDlg::ConfigLoaded(const StartupConfig& config) {
       QCoreApplication::quit();
     });
   } else {
-    ui_.bottomLine->setText(Q(BottomLine(config_)));
+    ui_.bottomLine->setText(Q(config_.bottomNotice));  // the program and its version
   }
   splash_->HideBlended();
   show();
@@ -516,8 +572,13 @@ void CZentrowDlg::ToggleOption(uint16_t bit, bool set) {
 // ---- buttons ----------------------------------------------------------------------------
 
 void CZentrowDlg::GetAlbums() {
-  if (!state_->Ready()) return;
-  if (state_->listState == LIST_IDLE) StopReShow();  // a new listing replaces the grid
+  if (!state_->Ready() || stopToClose_) return;
+  if (state_->listState == LIST_IDLE) {
+    StopReShow();  // a new listing replaces the grid
+    listingCoversOff_ = false;
+  } else {
+    listingCoversOff_ = true;  // stopping: the cover being fetched is not waited for
+  }
   state_->GetAlbums();
 }
 
@@ -569,18 +630,72 @@ void CZentrowDlg::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void CZentrowDlg::dropEvent(QDropEvent* event) {
-  QStringList paths;
-  for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) paths.append(url.toLocalFile());
-  }
-  DropPaths(paths);
+  DropPaths(LocalPaths(event->mimeData()));
   event->acceptProposedAction();
 }
 
+// Files dragged onto the address or save path box are the window's, not text for the box;
+// anything else (a web link, text) the box takes as usual.
+bool CZentrowDlg::eventFilter(QObject* watched, QEvent* event) {
+  const bool box = watched == ui_.address->lineEdit() || watched == ui_.savePath->lineEdit();
+  if (box && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop)) {
+    auto* drag = static_cast<QDropEvent*>(event);
+    const QStringList paths = LocalPaths(drag->mimeData());
+    if (!paths.isEmpty()) {
+      if (event->type() == QEvent::Drop) DropPaths(paths);
+      drag->acceptProposedAction();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
 // The window's size and position wait for the next start; nothing else is saved at close.
+// While a listing or a download runs, the user is asked first: "Yes" stops it and the
+// window closes once it has ended (what was saved stays), "No" keeps it running.
 void CZentrowDlg::closeEvent(QCloseEvent* event) {
+  const bool downloading = state_->downloadState != DOWNLOAD_IDLE;
+  if (downloading || state_->listState != LIST_IDLE) {
+    event->ignore();
+    if (stopToClose_) return;  // stopping already
+    const QString question = downloading ? QStringLiteral("正在下载，是否终止下载并退出？")
+                                         : QStringLiteral("正在获取相册列表，是否终止并退出？");
+    if (!prompts_.YesNo(this, question, QStringLiteral("提示"))) return;
+    StopToClose();
+    return;
+  }
   SaveWindowGeometry(*this, Q(baseFolder_) + kGeometryFile);
   QMainWindow::closeEvent(event);
+}
+
+// The engine stops as with the buttons; the window keeps handling its events meanwhile and
+// asks nothing more (questions of the stopping readers are answered No).
+void CZentrowDlg::StopToClose() {
+  stopToClose_ = true;
+  setWindowTitle(kTitle + QStringLiteral("（正在停止，随后退出）"));
+  centralWidget()->setEnabled(false);
+  menuBar()->setEnabled(false);
+  if (find_) find_->hide();
+  state_->autoDownloadAllowed = false;
+  listingCoversOff_ = true;
+  StopReShow();
+  port_.Close();
+  auto stop = [this] {
+    if (state_->listState == LIST_RUNNING) state_->GetAlbums();
+    if (state_->downloadState == DOWNLOAD_RUNNING || state_->downloadState == DOWNLOAD_READER_STOP) state_->Download();
+    return state_->listState == LIST_IDLE && state_->downloadState == DOWNLOAD_IDLE;
+  };
+  if (stop()) {
+    close();
+    return;
+  }
+  auto* poll = new QTimer(this);
+  connect(poll, &QTimer::timeout, this, [this, poll, stop] {
+    if (!stop()) return;
+    poll->stop();
+    close();
+  });
+  poll->start(50);
 }
 
 void CZentrowDlg::OpenPage(const QString& address) {
@@ -588,7 +703,11 @@ void CZentrowDlg::OpenPage(const QString& address) {
   QDesktopServices::openUrl(address.contains(QStringLiteral("://")) ? QUrl(address) : QUrl::fromLocalFile(address));
 }
 
-void CZentrowDlg::OpenManual() { OpenPage(options_.manualPath); }
+// The help window, one for all four commands, at the command's section of the manual.
+void CZentrowDlg::OpenManual(int command) {
+  if (!help_) help_ = new CDlgHelp(options_.manualPath, this);
+  help_->ShowSection(HelpSections().at(command));
+}
 
 void CZentrowDlg::ShowAbout() {
   CAboutDlg about(this);
@@ -604,7 +723,10 @@ void CZentrowDlg::SelectAll(bool ticked) {
 
 void CZentrowDlg::SwitchMode(bool tiles) {
   if (modeSwitch_ != 0) {
-    if (prompts_.YesNo(this, QStringLiteral("模式转换未完成,是否中断?"), QStringLiteral("提示"))) modeSwitch_ = 2;
+    if (prompts_.YesNo(this, QStringLiteral("模式转换未完成,是否中断?"), QStringLiteral("提示")) && reShow_) {
+      modeSwitch_ = 2;
+      reShow_->cancel = true;
+    }
     ui_.thumbnails->setChecked(!tiles);
     return;
   }
@@ -612,7 +734,7 @@ void CZentrowDlg::SwitchMode(bool tiles) {
   ui_.filterLink->setEnabled(!tiles);
   ui_.findLink->setEnabled(!tiles);
   thumbnailMode_ = tiles;
-  StartReShow();
+  StartReShow(Text());
 }
 
 CDlgFind& CZentrowDlg::EnsureFind() {
@@ -654,23 +776,31 @@ void CZentrowDlg::ShowFilter() {
   find_->SetMode(CDlgFind::Mode::Find);
   if (!ok) return;
   if (modeSwitch_ != 0) {
-    if (prompts_.YesNo(this, QStringLiteral("模式转换未完成,是否中断?"), QStringLiteral("提示"))) modeSwitch_ = 2;
+    if (prompts_.YesNo(this, QStringLiteral("模式转换未完成,是否中断?"), QStringLiteral("提示")) && reShow_) {
+      modeSwitch_ = 2;
+      reShow_->cancel = true;
+    }
     return;
   }
-  filterKeyword_ = T(find_->Keyword());
-  StartReShow();
+  StartReShow(T(find_->Keyword()));
 }
 
 // Re-builds the grid from the album list on a thread of its own: in the tile look the
 // covers not fetched yet are fetched there. Only the albums whose name contains the filter
-// keyword are shown; the keyword is forgotten when the re-show ends.
-void CZentrowDlg::StartReShow() {
-  if (reShow_.joinable()) reShow_.join();  // it has ended: the state is 0
+// keyword are shown; the keyword is forgotten when the re-show ends. The ticks stay: an
+// album ticked before is ticked again when it is shown.
+void CZentrowDlg::StartReShow(Text keyword) {
+  StopReShow();  // none runs: the mode-switch state was 0
+  filterKeyword_ = std::move(keyword);
   modeSwitch_ = 1;
-  ui_.selectAll->setChecked(false);
+  const std::vector<int> ticked = ui_.grid->TickedAlbums(state_->albums.Count());
   ui_.grid->SetUpGrid(TileLook() ? GridLook::Tiles : GridLook::List);
+  ui_.grid->TickWhenShown(ticked);
   const quint64 generation = ++gridGeneration_;
-  reShow_ = std::thread([this, generation, keyword = filterKeyword_, tiles = TileLook(), albums = state_->albums.Snapshot()] {
+  reShow_ = std::make_unique<ReShow>();
+  ReShow* job = reShow_.get();
+  job->thread = std::thread([this, job, generation, keyword = filterKeyword_, tiles = TileLook(),
+                             albums = state_->albums.Snapshot()] {
     std::vector<ST_PERLISTRECORD> batch;
     std::vector<CoverResult> covers;
     auto flush = [&] {
@@ -682,24 +812,29 @@ void CZentrowDlg::StartReShow() {
       covers.clear();
     };
     for (const ST_PERLISTRECORD& album : albums) {
-      if (modeSwitch_ == 2) break;
+      if (job->cancel) break;
       if (!keyword.empty() && album.name.find(keyword) == Text::npos) continue;
       CoverResult cover;
-      if (tiles && album.thumbnail < 0) cover = FetchCover(baseFolder_, album);
+      if (tiles && album.thumbnail < 0) cover = options_.fetchCover(baseFolder_, album, &job->cancel);
+      if (job->cancel) break;  // the cover was called off: the album is not shown half
+      // The message waits for the window thread, which never waits for this thread.
       if (cover.bitmapFailed) port_.ShowMessage(u"err1");
       batch.push_back(album);
       covers.push_back(std::move(cover));
       if (tiles || batch.size() >= kReShowBatch) flush();
     }
     flush();
-    port_.Post([this, generation] { ReShowDone(generation); });
+    port_.Post([this, job, generation] { ReShowEnded(job, generation); });
   });
 }
 
+// A new listing (or the window's end) replaces the grid: the running re-show is called off
+// and left to end by itself; nothing of it is shown any more.
 void CZentrowDlg::StopReShow() {
-  if (!reShow_.joinable()) return;
-  if (modeSwitch_ != 0) modeSwitch_ = 2;
-  reShow_.join();
+  if (!reShow_) return;
+  reShow_->cancel = true;
+  endingReShows_.push_back(std::move(reShow_));
+  ++gridGeneration_;
   modeSwitch_ = 0;
   filterKeyword_.clear();
 }
@@ -709,11 +844,29 @@ void CZentrowDlg::ReShowBatch(quint64 generation, std::vector<ST_PERLISTRECORD> 
   ShowListedAlbums(std::move(albums), std::move(covers));
 }
 
-void CZentrowDlg::ReShowDone(quint64 generation) {
-  if (generation != gridGeneration_) return;
-  modeSwitch_ = 0;
-  filterKeyword_.clear();
-  ui_.grid->viewport()->update();
+// The thread has posted its last call: joining it waits for nothing but its return.
+void CZentrowDlg::ReShowEnded(ReShow* reShow, quint64 generation) {
+  if (reShow_.get() == reShow) {
+    reShow_->thread.join();
+    reShow_.reset();
+    modeSwitch_ = 0;
+    filterKeyword_.clear();
+    if (generation == gridGeneration_) {
+      // A filter (or a re-show broken off) shows only some of the albums: the heading says how many.
+      const int shown = ui_.grid->Model().EntryCount();
+      const int total = state_->albums.Count();
+      ui_.albumGroup->setTitle(shown == total ? QStringLiteral("相册列表(共%1个)").arg(total)
+                                              : QStringLiteral("相册列表(显示%1/共%2个)").arg(shown).arg(total));
+      ui_.grid->viewport()->update();
+    }
+    return;
+  }
+  for (auto it = endingReShows_.begin(); it != endingReShows_.end(); ++it) {
+    if (it->get() != reShow) continue;
+    (*it)->thread.join();
+    endingReShows_.erase(it);
+    return;
+  }
 }
 
 // ---- the engine's reports -------------------------------------------------------------

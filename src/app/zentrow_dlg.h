@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "app/dlg_web_open.h"
 #include "app/thumbnails.h"
@@ -36,6 +37,7 @@ namespace zentrow {
 class BrowserCookies;
 class CComboBox2;
 class CDlgFind;
+class CDlgHelp;
 class CMyGridCtrl;
 class CSplashScreenEx;
 class Prompts;
@@ -94,7 +96,11 @@ class CZentrowDlg : public QMainWindow {
     QString manualPath;     // the user manual the help commands open
     QString projectPagePath;  // what the contact link opens
     QString browserHome;      // where browsers' profiles are looked for; empty: the user's own
+    CoverFetcher fetchCover = FetchCover;  // the tile look's covers
   };
+
+  // The manual's sections the four help commands open, by their headings.
+  static const std::map<int, QString>& HelpSections();
 
   // The controls, for the window tests.
   struct Controls {
@@ -132,10 +138,13 @@ class CZentrowDlg : public QMainWindow {
   QAction* CommandAction(int id) const;
   QMenu* OptionsMenu() const { return optionsMenu_; }
   CDlgFind* FindWindow() const { return find_; }
+  CDlgHelp* HelpWindow() const { return help_; }
   CDlgWebOpen* OpenLoginWindow() const { return openLogin_; }
   QWebEngineProfile& LoginProfile();
   CSplashScreenEx* Splash() const { return splash_.get(); }
   bool ReShowRunning() const { return modeSwitch_ != 0; }
+  // Re-show threads not ended yet: the running one and those called off.
+  int ReShowThreads() const { return (reShow_ ? 1 : 0) + static_cast<int>(endingReShows_.size()); }
   const ThumbnailList& Thumbnails() const { return thumbnails_; }
 
   // Files dropped on the window: the first one's folder becomes the save path.
@@ -150,9 +159,11 @@ class CZentrowDlg : public QMainWindow {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   friend class WindowPort;
+  struct ReShow;
 
   void BuildControls();
   void BuildMenus();
@@ -179,8 +190,10 @@ class CZentrowDlg : public QMainWindow {
   void Find(bool forward);
   void ShowFilter();
   void OpenPage(const QString& address);
-  void OpenManual();
+  void OpenManual(int command);
   void ShowAbout();
+  // Closing while a listing or download runs: stops it, closes once it has ended.
+  void StopToClose();
   void ToggleOption(uint16_t bit, bool set);
 
   // The engine's reports, on the window thread.
@@ -192,11 +205,13 @@ class CZentrowDlg : public QMainWindow {
   void AddressHistoryTaken();
   void RequestLogin(const QString& address);
 
-  // The grid's re-show (mode switch, filter) on its own thread.
-  void StartReShow();
+  // The grid's re-show (mode switch, filter) on its own thread. The window never waits for
+  // it: a re-show called off ends by itself (its cover fetch is cancelled) and is joined
+  // when it reports its end.
+  void StartReShow(Text keyword);
   void StopReShow();
   void ReShowBatch(quint64 generation, std::vector<ST_PERLISTRECORD> albums, std::vector<CoverResult> covers);
-  void ReShowDone(quint64 generation);
+  void ReShowEnded(ReShow* reShow, quint64 generation);
   bool TileLook() const { return thumbnailMode_; }
 
   Options options_;
@@ -215,12 +230,17 @@ class CZentrowDlg : public QMainWindow {
   std::thread startup_;
   bool loginMethod_ = true;
   bool downloadByButton_ = false;  // the running download was started with "下载"
+  bool stopToClose_ = false;       // the user chose to close: the window closes once stopped
+  // Set while the listing's covers are not wanted (the listing was stopped, the window closes).
+  std::atomic<bool> listingCoversOff_{false};
 
   CDlgFind* find_ = nullptr;
+  CDlgHelp* help_ = nullptr;
   Text filterKeyword_;
   std::atomic<int> modeSwitch_{0};  // 0 idle, 1 re-showing, 2 stop requested
   quint64 gridGeneration_ = 0;      // tells a re-show's rows from those of a newer set-up
-  std::thread reShow_;
+  std::unique_ptr<ReShow> reShow_;  // the re-show the grid waits for
+  std::vector<std::unique_ptr<ReShow>> endingReShows_;  // called off, not ended yet
 
   std::unique_ptr<QWebEngineProfile> profile_;
   BrowserCookies* browserCookies_ = nullptr;

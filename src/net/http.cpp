@@ -280,15 +280,34 @@ bool Configure(CURL* easy, void* share, const UrlRequest& request, const std::st
   return ok;
 }
 
+// How much longer a transfer that may be called off may run: 0 once it is cancelled or its
+// total time is up, otherwise the time until it should look again (a cancel flag is looked
+// at every 50 ms).
+long AllowedMs(const UrlRequest& request, Clock::time_point started) {
+  if (request.cancel && request.cancel->load()) return 0;
+  long allowed = request.cancel ? 50 : 1000;
+  if (request.totalTimeoutMs > 0) {
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+    allowed = std::min<long>(allowed, std::max<long>(0, static_cast<long>(request.totalTimeoutMs) - spent));
+  }
+  return allowed;
+}
+
 // Drives the transfer. Until the reply begins, every step (connecting, sending the request,
 // waiting for the server's answer) may stay idle for the connect time-out; from the reply's
-// first byte on, the read time-out is the longest wait between two pieces.
+// first byte on, the read time-out is the longest wait between two pieces. A request that
+// may be called off also ends on its cancel flag and its total time.
 CURLcode Run(CURLM* multi, CURL* easy, Transfer& transfer, const UrlRequest& request) {
   if (curl_multi_add_handle(multi, easy) != CURLM_OK) return CURLE_FAILED_INIT;
   bool timedOut = false;
+  const Clock::time_point started = Clock::now();
   for (int running = 1;;) {
     if (curl_multi_perform(multi, &running) != CURLM_OK || !running) break;
-    long waitMs = 1000;
+    long waitMs = AllowedMs(request, started);
+    if (waitMs == 0) {
+      timedOut = true;
+      break;
+    }
     const uint32_t limitMs = transfer.replyStarted ? request.readTimeoutMs : request.connectTimeoutMs;
     if (limitMs > 0) {
       const auto idle =
@@ -480,6 +499,7 @@ bool Fetch(const UrlRequest& request, UrlResponse& response, unsigned options) {
       return true;
     }
     file.reset();
+    if (request.cancel && request.cancel->load()) break;  // called off: no further attempt
     PauseFor(std::chrono::seconds(request.pauseSeconds));
   }
   PageFailureLog::Note(request.address, response, false);

@@ -8,6 +8,7 @@
 // process-wide cookie store (net/cookies.h) and every reply's Set-Cookie lines go into it.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -44,6 +45,11 @@ struct UrlRequest {
   // A reply whose body is a text page (an HTML login or error page, JSON) rather than a
   // picture fails and leaves no file: see IsTextPageBody.
   bool refuseTextPages = false;
+  // A fetch that may be called off (the album covers of the window): the transfer ends as
+  // failed as soon as `cancel` holds true, and when `totalTimeoutMs` is above 0 it ends as
+  // timed out once it has taken that long in all.
+  const std::atomic<bool>* cancel = nullptr;
+  uint32_t totalTimeoutMs = 0;
 
   // Copies the bytes up to the first zero byte (an empty text leaves the body absent).
   void SetBody(std::string_view bytes);

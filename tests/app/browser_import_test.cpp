@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QNetworkProxy>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "app/dlg_browser_cookies.h"
@@ -83,7 +84,7 @@ TEST_F(BrowserImport, TheLoginMenuImportsTheChosenProfileAndTellsPerSite) {
   EXPECT_EQ(action->text(), QStringLiteral("从浏览器导入登录信息…"));
 
   QStringList browsers, profiles;
-  QString current, result, otherResult;
+  QString current, result, otherResult, otherTip;
   bool chromeImportable = true;
   WithDialog(w, [&](CDlgBrowserCookies& dialog) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("从浏览器导入登录信息"));
@@ -98,6 +99,7 @@ TEST_F(BrowserImport, TheLoginMenuImportsTheChosenProfileAndTellsPerSite) {
     Choose(dialog.BrowserBox(), "chrome");
     chromeImportable = dialog.ImportButton()->isEnabled();
     otherResult = dialog.ResultText()->text();
+    otherTip = dialog.ResultText()->toolTip();
   });
   EXPECT_EQ(browsers, (QStringList{"Firefox", "LibreWolf", "Waterfox", "Chromium", "Google Chrome"}));
   EXPECT_EQ(profiles, (QStringList{QStringLiteral("other"), QStringLiteral("default-release（默认）")}));
@@ -106,6 +108,8 @@ TEST_F(BrowserImport, TheLoginMenuImportsTheChosenProfileAndTellsPerSite) {
                                    "另有1个已过期或无法使用的Cookie未导入。"));
   EXPECT_FALSE(chromeImportable);
   EXPECT_TRUE(otherResult.startsWith(QStringLiteral("未找到Google Chrome的配置文件，未导入任何Cookie。"))) << otherResult;
+  EXPECT_TRUE(otherTip.startsWith(QStringLiteral("详细信息："))) << otherTip;  // the reader's own account
+  EXPECT_TRUE(otherTip.contains(QStringLiteral(".config/google-chrome"))) << otherTip;
 
   // The next fetch carries the imported login; cookies.txt keeps it.
   web.Get("http://photo.example.com/list", std::string("albums"));
@@ -116,6 +120,25 @@ TEST_F(BrowserImport, TheLoginMenuImportsTheChosenProfileAndTellsPerSite) {
   QFile file(WorkFile(QStringLiteral("cookies.txt")));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_TRUE(file.readAll().contains(".weibo.com\tTRUE\t/\tFALSE\t4102444800\tSUB\tw\n"));
+}
+
+// Every failure is said in Chinese, with what the user can do; the reader's English
+// account (paths, database errors) is only the tool tip.
+TEST(BrowserImportErrors, AreSaidInChinese) {
+  const QString browser = QStringLiteral("Firefox");
+  for (const net::BrowserError error :
+       {net::BrowserError::NoBrowser, net::BrowserError::NoProfile, net::BrowserError::NoCookieFile,
+        net::BrowserError::Unreadable, net::BrowserError::Keyring, net::BrowserError::Decryption,
+        net::BrowserError::UnknownBrowser}) {
+    net::BrowserImport import;
+    import.error = error;
+    import.message = "cannot read /home/u/.mozilla/firefox/x/cookies.sqlite: database is locked";
+    QString text = CDlgBrowserCookies::ResultOf(import, {}, browser);
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_TRUE(text.contains(QStringLiteral("未导入任何Cookie")));
+    text.remove(browser).remove(QStringLiteral("Cookie"));
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[A-Za-z/]"))));
+  }
 }
 
 TEST_F(BrowserImport, ImportedCookiesReachTheOpenLoginWindow) {

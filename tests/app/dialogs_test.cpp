@@ -3,14 +3,25 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QTest>
+#include <map>
 
+#include "app/dlg_help.h"
 #include "app/dlg_settings.h"
+#include "app/prompts.h"
+#include "app/qt_translations.h"
 #include "app/qtext.h"
 #include "window_fixture.h"
 
@@ -27,26 +38,36 @@ uint16_t OptionWordOnDisk(const QString& path, int slot) {
   return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
 }
 
-TEST(DownloadSettingsDialog, RefusesBadValuesAndStoresGoodOnes) {
+TEST(DownloadSettingsDialog, RefusesBadValuesNamingTheFieldAndStoresGoodOnes) {
   RecordingPrompts prompts;
   struct Case {
     const char* threads;
     const char* timeout;
     const char* minSize;
     const char* maxSize;
-    bool accepted;
+    const char16_t* error;  // null: accepted
   };
   const std::vector<Case> cases = {
-      {"15", "10", "0", "0", true},   {"1", "300", "20", "5000", true}, {"0", "30", "0", "0", false},
-      {"16", "30", "0", "0", false},  {"5", "9", "0", "0", false},      {"abc", "30", "0", "0", false},
-      {"5", "30", "-1", "0", false},  {"5", "30", "0", "70000", false}, {"65541", "30", "0", "0", false},
+      {"15", "10", "0", "0", nullptr},
+      {"1", "300", "20", "5000", nullptr},
+      {"5", "30", "", " ", nullptr},  // an empty size limit is no limit
+      {"0", "30", "0", "0", u"参数错误：线程数(1~15)"},
+      {"16", "30", "0", "0", u"参数错误：线程数(1~15)"},
+      {"5", "9", "0", "0", u"参数错误：超时(S, >=10)"},
+      {"abc", "30", "0", "0", u"参数错误：线程数(1~15)"},
+      {"", "30", "0", "0", u"参数错误：线程数(1~15)"},
+      {"5", "", "0", "0", u"参数错误：超时(S, >=10)"},
+      {"5", "30", "-1", "0", u"参数错误：图片最小值(K)"},
+      {"5", "30", "0", "70000", u"参数错误：图片最大值(K)"},
+      {"65541", "30", "0", "0", u"参数错误：线程数(1~15)"},
+      {"5", "30", "x", "y", u"参数错误：图片最小值(K)"},  // the first wrong field
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.threads) + " " + c.timeout + " " + c.minSize + " " + c.maxSize);
+    SCOPED_TRACE(std::string(c.threads) + "|" + c.timeout + "|" + c.minSize + "|" + c.maxSize);
     DownloadParams params{1, 2, 5, 30};
     prompts.messages.clear();
     CDlgDownSet dialog(params, prompts, nullptr);
-    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("设置"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("下载参数设置"));
     EXPECT_EQ(dialog.Threads()->text(), QStringLiteral("5"));
     EXPECT_EQ(dialog.MinSize()->text(), QStringLiteral("1"));
     EXPECT_EQ(dialog.OkButton()->text(), QStringLiteral("确 定"));
@@ -56,15 +77,15 @@ TEST(DownloadSettingsDialog, RefusesBadValuesAndStoresGoodOnes) {
     dialog.MinSize()->setText(QString::fromLatin1(c.minSize));
     dialog.MaxSize()->setText(QString::fromLatin1(c.maxSize));
     QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
-    EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
-    if (c.accepted) {
+    EXPECT_EQ(dialog.result() == QDialog::Accepted, c.error == nullptr);
+    if (!c.error) {
       EXPECT_TRUE(prompts.messages.isEmpty());
       EXPECT_EQ(params.threadCount, QByteArray(c.threads).toInt());
       EXPECT_EQ(params.timeoutSeconds, QByteArray(c.timeout).toInt());
-      EXPECT_EQ(params.minSizeKb, QByteArray(c.minSize).toInt());
-      EXPECT_EQ(params.maxSizeKb, QByteArray(c.maxSize).toInt());
+      EXPECT_EQ(params.minSizeKb, QByteArray(c.minSize).trimmed().toInt());
+      EXPECT_EQ(params.maxSizeKb, QByteArray(c.maxSize).trimmed().toInt());
     } else {
-      EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("参数错误")});
+      EXPECT_EQ(prompts.messages, QStringList{QString::fromUtf16(c.error)});
       EXPECT_TRUE(dialog.isVisible());  // stays open
       // A refused entry never reaches the record.
       EXPECT_EQ(params.threadCount, 5);
@@ -72,6 +93,58 @@ TEST(DownloadSettingsDialog, RefusesBadValuesAndStoresGoodOnes) {
       EXPECT_EQ(params.minSizeKb, 1);
     }
   }
+}
+
+// Both dialogs close with "取消" leaving the record as it was, and every input has a label
+// that names it (its buddy), so a reader of the screen hears what each box is for.
+TEST(SettingsDialogs, CancelKeepsTheRecordAndEveryInputHasItsLabel) {
+  RecordingPrompts prompts;
+  DownloadParams params{1, 2, 5, 30};
+  CDlgDownSet downSet(params, prompts, nullptr);
+  NamingRecord naming;
+  naming.filePrefix.Set(u"pre_");
+  CDlgSaveSet saveSet(naming, prompts, nullptr);
+  EXPECT_EQ(saveSet.windowTitle(), QStringLiteral("文件名设置"));
+
+  downSet.show();
+  downSet.Threads()->setText(QStringLiteral("9"));
+  EXPECT_EQ(downSet.CancelButton()->text(), QStringLiteral("取消"));
+  QTest::mouseClick(downSet.CancelButton(), Qt::LeftButton);
+  EXPECT_EQ(downSet.result(), QDialog::Rejected);
+  EXPECT_FALSE(downSet.isVisible());
+  EXPECT_EQ(params.threadCount, 5);
+  saveSet.show();
+  saveSet.FilePrefix()->setText(QStringLiteral("changed"));
+  EXPECT_EQ(saveSet.CancelButton()->text(), QStringLiteral("取消"));
+  QTest::mouseClick(saveSet.CancelButton(), Qt::LeftButton);
+  EXPECT_EQ(saveSet.result(), QDialog::Rejected);
+  EXPECT_EQ(naming.filePrefix.Get(), u"pre_");
+  EXPECT_TRUE(prompts.messages.isEmpty());
+
+  for (QDialog* dialog : std::initializer_list<QDialog*>{&downSet, &saveSet}) {
+    std::map<QWidget*, QString> labels;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+      if (label->buddy()) labels[label->buddy()] = label->text();
+    }
+    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+      EXPECT_FALSE(labels[edit].isEmpty()) << dialog->windowTitle().toStdString() << " has a box without a label";
+    }
+  }
+  const std::map<QString, QString> expected = {{QStringLiteral("替换"), QStringLiteral("a")},
+                                               {QStringLiteral("替换为"), QStringLiteral("b")}};
+  saveSet.ReplaceFrom()->setText(QStringLiteral("a"));
+  saveSet.ReplaceWith()->setText(QStringLiteral("b"));
+  for (QLabel* label : saveSet.findChildren<QLabel*>()) {
+    const auto found = expected.find(label->text());
+    if (found == expected.end()) continue;
+    ASSERT_NE(qobject_cast<QLineEdit*>(label->buddy()), nullptr) << label->text().toStdString();
+    EXPECT_EQ(qobject_cast<QLineEdit*>(label->buddy())->text(), found->second);
+  }
+  // The two rows of choices are labelled too.
+  QStringList rowLabels;
+  for (QLabel* label : saveSet.findChildren<QLabel*>()) rowLabels.append(label->text());
+  EXPECT_TRUE(rowLabels.contains(QStringLiteral("文件名取自")));
+  EXPECT_TRUE(rowLabels.contains(QStringLiteral("相册文件夹")));
 }
 
 TEST(FileNameDialog, ShowsAndStoresTheNamingRecord) {
@@ -83,7 +156,7 @@ TEST(FileNameDialog, ShowsAndStoresTheNamingRecord) {
   naming.albumFolder = ALBUM_FOLDER_NONE;
   naming.optionFlags = 77;
   CDlgSaveSet dialog(naming, prompts, nullptr);
-  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("设置"));
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("文件名设置"));
   EXPECT_EQ(dialog.FilePrefix()->text(), QStringLiteral("pre_"));
   EXPECT_EQ(dialog.ReplaceFrom()->text(), QStringLiteral("a|b"));
   EXPECT_EQ(dialog.BaseName()->checkedId(), BASE_NUMBER);
@@ -241,18 +314,43 @@ TEST_F(Menus, ShopAndYupooOptionsAreEnabledForTheirCategoriesOnly) {
   }
 }
 
-TEST_F(Menus, HelpCommandsOpenTheManualAndTheAboutBoxShowsTheVersion) {
+// The four help commands open the real manual in the program's own help window, each at
+// its own section; nothing is handed to the desktop.
+TEST_F(Menus, HelpCommandsOpenTheirSectionsOfTheManualAndTheAboutBoxShowsTheVersion) {
+  options.manualPath = QStringLiteral(ZENTROW_SOURCE_DIR "/docs/manual.md");
   CZentrowDlg& w = Start();
-  for (int id : {ID_FILE_TOOL, ID_INSTRUCTIONS, ID_CONSULTATION, ID_FEEDBACK}) w.CommandAction(id)->trigger();
-  ASSERT_EQ(opened.urls.size(), 4);
-  for (const QUrl& url : opened.urls) EXPECT_EQ(url, QUrl::fromLocalFile(QStringLiteral("/opt/zentrow/manual.md")));
+  const std::vector<std::pair<int, const char16_t*>> commands = {{ID_FILE_TOOL, u"文件处理"},
+                                                                 {ID_INSTRUCTIONS, u"使用说明"},
+                                                                 {ID_CONSULTATION, u"软件咨询"},
+                                                                 {ID_FEEDBACK, u"问题反馈"}};
+  QSet<QString> sections;
+  for (const auto& [id, text] : commands) {
+    SCOPED_TRACE(QString::fromUtf16(text).toStdString());
+    QAction* action = w.CommandAction(id);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), QString::fromUtf16(text));
+    action->trigger();
+    CDlgHelp* help = w.HelpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    Drain();
+    const QString section = CZentrowDlg::HelpSections().at(id);
+    EXPECT_TRUE(section.contains(QString::fromUtf16(text)));  // the heading names the command
+    EXPECT_EQ(help->TopHeading(), section);
+    sections.insert(section);
+  }
+  EXPECT_EQ(sections.size(), 4);
+  EXPECT_TRUE(opened.urls.isEmpty());
+  // The manual is rendered, not shown as its source.
+  EXPECT_FALSE(w.HelpWindow()->Browser()->toPlainText().contains(QStringLiteral("## ")));
   emit w.Ui().contactLink->linkActivated(QStringLiteral("#"));
   EXPECT_EQ(opened.urls.back(), QUrl::fromLocalFile(QStringLiteral("/opt/zentrow/README.md")));
 
-  // The list commands do nothing.
+  // The list commands are greyed out, and do nothing.
   opened.urls.clear();
   for (int id : {ID_IMPORT_LIST, ID_EXPORT_LIST, ID_EXPORT_THUNDER}) {
     ASSERT_NE(w.CommandAction(id), nullptr);
+    EXPECT_FALSE(w.CommandAction(id)->isEnabled());
     w.CommandAction(id)->trigger();
   }
   EXPECT_TRUE(opened.urls.isEmpty());
@@ -269,6 +367,81 @@ TEST_F(Menus, HelpCommandsOpenTheManualAndTheAboutBoxShowsTheVersion) {
   w.CommandAction(ID_ABOUT)->trigger();
   EXPECT_EQ(title, QStringLiteral("关于"));
   EXPECT_TRUE(texts.contains(QStringLiteral("版本号：") + QString::fromLatin1(kProgramVersion))) << texts.join(u'|').toStdString();
+}
+
+// With Qt's own Chinese translations (found where QLibraryInfo says Qt keeps them) the
+// standard buttons and the choosers speak Chinese like the rest of the window.
+TEST(QtTranslations, StandardButtonsSpeakChinese) {
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/qtbase_zh_CN.qm"))) << folder.toStdString();
+  ASSERT_TRUE(InstallQtTranslations(*qApp));
+  auto box = NewMessageBox(nullptr, QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("继续？"),
+                           QMessageBox::Yes | QMessageBox::No);
+  EXPECT_TRUE(box->button(QMessageBox::Yes)->text().startsWith(QStringLiteral("是"))) << box->button(QMessageBox::Yes)->text();
+  EXPECT_TRUE(box->button(QMessageBox::No)->text().startsWith(QStringLiteral("否"))) << box->button(QMessageBox::No)->text();
+  QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  EXPECT_TRUE(buttons.button(QDialogButtonBox::Cancel)->text().startsWith(QStringLiteral("取消")));
+  QFileDialog chooser;
+  chooser.setOption(QFileDialog::DontUseNativeDialog);
+  chooser.setFileMode(QFileDialog::Directory);
+  EXPECT_FALSE(chooser.labelText(QFileDialog::LookIn).contains(QStringLiteral("Look")))
+      << chooser.labelText(QFileDialog::LookIn);
+}
+
+// Message boxes carry the caption they are given, or the program's name; they are wide
+// enough that the caption need not be cut, even for a short text.
+TEST(MessageBoxes, CarryTheirCaptionUncut) {
+  const struct {
+    QString caption;
+    QString shown;
+  } cases[] = {{QString(), QStringLiteral("Zentrow")},
+               {QStringLiteral("提示"), QStringLiteral("提示")},
+               {QStringLiteral("一个很长很长的标题，用来试一试标题栏的宽度"), QStringLiteral("一个很长很长的标题，用来试一试标题栏的宽度")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown.toStdString());
+    auto box = NewMessageBox(nullptr, QMessageBox::NoIcon, c.caption, QStringLiteral("err1"), QMessageBox::Ok);
+    EXPECT_EQ(box->windowTitle(), c.shown);
+    box->show();
+    Drain();
+    EXPECT_GE(box->width(), CaptionWidth(*box, c.shown));
+    EXPECT_GT(CaptionWidth(*box, c.shown), box->fontMetrics().horizontalAdvance(c.shown));
+    box->hide();
+  }
+}
+
+TEST(HelpWindow, AMissingManualSaysWhereItWasLookedFor) {
+  CDlgHelp help(QStringLiteral("/nowhere/manual.md"), nullptr);
+  help.ShowSection(QStringLiteral("The window (使用说明)"));
+  EXPECT_TRUE(help.isVisible());
+  EXPECT_TRUE(help.Browser()->toPlainText().contains(QStringLiteral("找不到使用手册"))) << help.Browser()->toPlainText();
+  EXPECT_TRUE(help.Browser()->toPlainText().contains(QStringLiteral("/nowhere/manual.md")));
+}
+
+// The whole manual renders: every heading of its source is a heading in the window (text
+// that Markdown takes for HTML, such as an unquoted "<number>", would swallow what follows).
+// Its links to its own sections ("#the-window-使用说明") lead there in the window.
+TEST(HelpWindow, TheManualRendersWholeAndItsOwnLinksLeadToItsSections) {
+  const QString path = QStringLiteral(ZENTROW_SOURCE_DIR "/docs/manual.md");
+  CDlgHelp help(path, nullptr);
+  QFile source(path);
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  QStringList written, shown;
+  for (const QString& line : QString::fromUtf8(source.readAll()).split(u'\n')) {
+    if (line.startsWith(QStringLiteral("#"))) written.append(line.section(u' ', 1));
+  }
+  for (QTextBlock block = help.Browser()->document()->begin(); block.isValid(); block = block.next()) {
+    if (block.blockFormat().headingLevel() > 0) shown.append(block.text());
+  }
+  EXPECT_EQ(shown, written);
+  EXPECT_GE(written.size(), 9);
+
+  help.ShowSection(QStringLiteral("The window (使用说明)"));
+  EXPECT_EQ(CDlgHelp::Anchor(QStringLiteral("Reporting a problem (问题反馈)")), QStringLiteral("reporting-a-problem-问题反馈"));
+  for (const auto& [id, heading] : CZentrowDlg::HelpSections()) {
+    SCOPED_TRACE(heading.toStdString());
+    emit help.Browser()->anchorClicked(QUrl(u'#' + CDlgHelp::Anchor(heading)));
+    EXPECT_EQ(help.TopHeading(), heading);
+  }
 }
 
 }  // namespace

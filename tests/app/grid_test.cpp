@@ -1,11 +1,16 @@
 // The album grid: both looks, the mode switch, find, filter and the CSV export.
+#include <QBuffer>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <thread>
 
 #include "app/dlg_find.h"
 #include "app/my_grid_ctrl.h"
@@ -78,12 +83,13 @@ TEST_F(Grid, TilesGoSixToARowWithNumberAndName) {
   EXPECT_EQ(grid.CellText(1, 0), QStringLiteral("7.t6"));  // album 6 starts the second row
   EXPECT_EQ(grid.CellText(1, 2), QString());
   EXPECT_EQ(grid.rowHeight(0), 130);
-  EXPECT_EQ(grid.columnWidth(0), kThumbnailWidth + 6);
   EXPECT_FALSE(grid.model()->flags(grid.model()->index(1, 3)) & Qt::ItemIsSelectable);
 
   // Clicking tiles ticks them one by one; every tile is ticked by "select all".
   grid.resize(800, 400);
   grid.show();
+  ASSERT_EQ(grid.model()->columnCount(), 6);  // as many as 800 pixels hold
+  EXPECT_GE(grid.columnWidth(0), kThumbnailWidth + 6);
   QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(0, 1)).center());
   QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(1, 1)).center());
   EXPECT_EQ(grid.TickedAlbums(8), (std::vector<int>{1, 7}));
@@ -119,10 +125,15 @@ TEST_F(Grid, TheNameColumnFillsTheWidthTheOthersLeave) {
     EXPECT_GT(grid.columnWidth(1), 100);
   }
 
+  // The tiles' columns share the width: each at least a tile wide, no scroll bar.
   grid.SetUpGrid(GridLook::Tiles);
   grid.AppendAlbums(albums);
   Drain();
-  for (int column = 0; column < kTileColumns; ++column) EXPECT_EQ(grid.columnWidth(column), kThumbnailWidth + 6) << column;
+  EXPECT_EQ(grid.model()->columnCount(), grid.viewport()->width() / (kThumbnailWidth + 6));
+  for (int column = 0; column < grid.model()->columnCount(); ++column) EXPECT_GE(grid.columnWidth(column), kThumbnailWidth + 6) << column;
+  const int last = grid.model()->columnCount() - 1;
+  EXPECT_EQ(grid.columnViewportPosition(last) + grid.columnWidth(last), grid.viewport()->width());
+  EXPECT_FALSE(grid.horizontalScrollBar()->isVisible());
   grid.SetUpGrid(GridLook::List);
   grid.AppendAlbums(albums);
   Drain();
@@ -202,7 +213,19 @@ TEST_F(Grid, ExportOfTheTileLookKeepsEveryRow) {
 
 // ---- in the window --------------------------------------------------------------------
 
-using GridInWindow = WindowTest;
+class GridInWindow : public WindowTest {
+ protected:
+  // `count` albums listed under `key`, all with one cover whose server waits `delay` before it answers.
+  void ServeSlowCovers(const QString& key, int count, std::chrono::milliseconds delay) {
+    FakeReply slow;
+    slow.body = CoverPicture(Qt::green);
+    slow.delay = delay;
+    web.Get("http://img.example.com/slow.jpg", slow);
+    std::vector<AlbumSpec> albums;
+    for (int i = 0; i < count; ++i) albums.push_back({QStringLiteral("慢%1").arg(i), 1, 0, QStringLiteral("http://img.example.com/slow.jpg"), {}});
+    Serve(key, albums);
+  }
+};
 
 TEST_F(GridInWindow, TileLookShowsTheCoversFromTheWeb) {
   web.Get("http://img.example.com/red.jpg", CoverPicture(Qt::red));
@@ -266,13 +289,7 @@ TEST_F(GridInWindow, TileLookShowsTheCoversFromTheWeb) {
 }
 
 TEST_F(GridInWindow, ASecondModeSwitchDuringTheReShowAsksToInterruptIt) {
-  FakeReply slow;
-  slow.body = CoverPicture(Qt::green);
-  slow.delay = std::chrono::milliseconds(600);
-  web.Get("http://img.example.com/slow.jpg", slow);
-  std::vector<AlbumSpec> albums;
-  for (int i = 0; i < 4; ++i) albums.push_back({QStringLiteral("慢%1").arg(i), 1, 0, QStringLiteral("http://img.example.com/slow.jpg"), {}});
-  Serve(QStringLiteral("3"), albums);
+  ServeSlowCovers(QStringLiteral("3"), 4, std::chrono::milliseconds(600));
   CZentrowDlg& w = Start();
   List(QStringLiteral("3"));
   QCheckBox* box = w.Ui().thumbnails;
@@ -367,7 +384,7 @@ TEST_F(GridInWindow, FilterShowsOnlyMatchingAlbumsUntilTheNextListing) {
   const CMyGridCtrl& grid = *w.Ui().grid;
   ASSERT_EQ(grid.RowCount(), 2);
   EXPECT_EQ(grid.CellText(0, 0), QStringLiteral("0001"));
-  EXPECT_EQ(grid.CellText(1, 0), QStringLiteral("0002"));  // numbered by the new rows
+  EXPECT_EQ(grid.CellText(1, 0), QStringLiteral("0003"));  // its own number, as its folder's
   EXPECT_EQ(grid.CellText(1, 1), QStringLiteral("猫 2"));
   EXPECT_EQ(grid.TickedAlbums(3), std::vector<int>{});
   const_cast<CMyGridCtrl&>(grid).SelectAllCells();
@@ -382,9 +399,218 @@ TEST_F(GridInWindow, FilterShowsOnlyMatchingAlbumsUntilTheNextListing) {
   emit w.Ui().filterLink->linkActivated(QStringLiteral("#"));
   EXPECT_FALSE(w.ReShowRunning());
   EXPECT_EQ(grid.RowCount(), 2);
+  EXPECT_EQ(w.Ui().albumGroup->title(), QStringLiteral("相册列表(显示2/共3个)"));
 
   List(QStringLiteral("2"));
   EXPECT_EQ(grid.RowCount(), 3);
+  EXPECT_EQ(w.Ui().albumGroup->title(), QStringLiteral("相册列表(共3个)"));
+}
+
+// The heading says how many albums a filter shows; an empty keyword shows them all again.
+TEST_F(GridInWindow, TheHeadingCountsWhatAFilterShowsAndAnEmptyFilterClearsIt) {
+  Serve(QStringLiteral("h"), {{QStringLiteral("猫"), 1, 0, {}, {}}, {QStringLiteral("狗"), 1, 0, {}, {}},
+                              {QStringLiteral("猫猫"), 1, 0, {}, {}}, {QStringLiteral("鱼"), 1, 0, {}, {}}});
+  CZentrowDlg& w = Start();
+  List(QStringLiteral("h"));
+  auto filter = [&](const QString& keyword) {
+    WhenModal([keyword](QWidget* modal) {
+      auto* dialog = qobject_cast<CDlgFind*>(modal);
+      if (!dialog) return false;
+      dialog->KeywordBox()->setText(keyword);
+      QTest::mouseClick(dialog->DefaultButton(), Qt::LeftButton);
+      return true;
+    });
+    emit w.Ui().filterLink->linkActivated(QStringLiteral("#"));
+    ASSERT_TRUE(WaitUntil([&] { return !w.ReShowRunning(); }));
+    Drain();
+  };
+  const CMyGridCtrl& grid = *w.Ui().grid;
+  const struct {
+    const char16_t* keyword;
+    std::vector<QString> numbers;
+    const char16_t* heading;
+  } steps[] = {
+      {u"猫", {QStringLiteral("0001"), QStringLiteral("0003")}, u"相册列表(显示2/共4个)"},
+      {u"鱼", {QStringLiteral("0004")}, u"相册列表(显示1/共4个)"},
+      {u"象", {}, u"相册列表(显示0/共4个)"},
+      {u"", {QStringLiteral("0001"), QStringLiteral("0002"), QStringLiteral("0003"), QStringLiteral("0004")}, u"相册列表(共4个)"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(QString::fromUtf16(step.keyword).toStdString());
+    filter(QString::fromUtf16(step.keyword));
+    std::vector<QString> numbers;
+    for (int row = 0; row < grid.RowCount(); ++row) numbers.push_back(grid.CellText(row, 0));
+    EXPECT_EQ(numbers, step.numbers);
+    EXPECT_EQ(w.Ui().albumGroup->title(), QString::fromUtf16(step.heading));
+  }
+}
+
+// The albums ticked in one look are ticked in the other; in the tile look the tiles flow to
+// the grid's width when the window is resized, keeping their ticks and numbers.
+TEST_F(GridInWindow, TicksAreSharedByBothLooksAndTilesFlowToTheWidth) {
+  std::vector<AlbumSpec> albums;
+  for (int i = 0; i < 14; ++i) albums.push_back({QStringLiteral("相册%1").arg(i + 1), 1, 0, {}, {}});
+  Serve(QStringLiteral("14"), albums);
+  CZentrowDlg& w = Start();
+  w.resize(900, 600);
+  List(QStringLiteral("14"));
+  CMyGridCtrl& grid = *w.Ui().grid;
+  for (int row : {1, 3, 12}) {
+    grid.selectionModel()->select(grid.model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  ASSERT_EQ(grid.TickedAlbums(14), (std::vector<int>{1, 3, 12}));
+
+  QTest::mouseClick(w.Ui().thumbnails, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return !w.ReShowRunning(); }));
+  Drain();
+  EXPECT_EQ(grid.Look(), GridLook::Tiles);
+  EXPECT_EQ(grid.TickedAlbums(14), (std::vector<int>{1, 3, 12}));
+  // Clicking tiles ticks and unticks them.
+  auto click = [&](int album) {
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.Model().IndexOfEntry(album)).center());
+  };
+  click(5);
+  click(3);
+  EXPECT_EQ(grid.TickedAlbums(14), (std::vector<int>{1, 5, 12}));
+
+  for (int width : {420, 1400, 700, 260}) {
+    SCOPED_TRACE(width);
+    w.resize(width, 600);
+    Drain();
+    const int columns = std::max(1, grid.viewport()->width() / (kThumbnailWidth + 6));
+    EXPECT_EQ(grid.model()->columnCount(), columns);
+    EXPECT_EQ(grid.RowCount(), (14 + columns - 1) / columns);
+    EXPECT_FALSE(grid.horizontalScrollBar()->isVisible());
+    const int last = columns - 1;
+    EXPECT_EQ(grid.columnViewportPosition(last) + grid.columnWidth(last), grid.viewport()->width());
+    EXPECT_EQ(grid.CellText(1, 0), QStringLiteral("%1.相册%1").arg(columns + 1));  // the second row starts after a full one
+    EXPECT_EQ(grid.TickedAlbums(14), (std::vector<int>{1, 5, 12}));
+  }
+
+  w.resize(900, 600);
+  QTest::mouseClick(w.Ui().thumbnails, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return !w.ReShowRunning(); }));
+  Drain();
+  EXPECT_EQ(grid.Look(), GridLook::List);
+  EXPECT_EQ(grid.TickedAlbums(14), (std::vector<int>{1, 5, 12}));
+  EXPECT_TRUE(grid.selectionModel()->isRowSelected(5, {}));
+  // What is ticked is what downloads.
+  PressDownloadAndWait();
+  EXPECT_EQ(w.State().selectedAlbumCount, 3);
+}
+
+// A cover keeps its shape inside the tile, the tile's colour around it; the remarks of an
+// album ("加密相册", "私密相册") show on its tile as they do in the remarks column.
+TEST_F(GridInWindow, CoversKeepTheirShapeAndTilesShowTheRemarks) {
+  auto picture = [](int width, int height, const QColor& colour) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+  };
+  web.Get("http://img.example.com/wide.png", picture(300, 100, Qt::red));
+  web.Get("http://img.example.com/tall.png", picture(100, 300, Qt::blue));
+  Serve(QStringLiteral("shape"), {{QStringLiteral("宽"), 1, 1, QStringLiteral("http://img.example.com/wide.png"), {}},
+                                  {QStringLiteral("高"), 1, 2, QStringLiteral("http://img.example.com/tall.png"), {}},
+                                  {QStringLiteral("无"), 1, 0, {}, {}}});
+  CZentrowDlg& w = Start();
+  List(QStringLiteral("shape"));
+  QTest::mouseClick(w.Ui().thumbnails, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return !w.ReShowRunning(); }));
+  Drain();
+
+  auto tile = [&](int albumIndex) {
+    ST_PERLISTRECORD album;
+    EXPECT_TRUE(w.State().albums.Get(albumIndex, album));
+    return w.Thumbnails().Pixmap(album.thumbnail).toImage();
+  };
+  auto near = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 && std::abs(a.blue() - b.blue()) < 24;
+  };
+  const QImage wide = tile(0);
+  ASSERT_EQ(wide.size(), QSize(kThumbnailWidth, kThumbnailHeight));
+  EXPECT_TRUE(near(wide.pixelColor(56, 60), Qt::red));
+  EXPECT_TRUE(near(wide.pixelColor(2, 60), Qt::red));        // full width
+  EXPECT_TRUE(near(wide.pixelColor(56, 5), kTileColour));    // 113 x 38: the tile's colour above
+  EXPECT_TRUE(near(wide.pixelColor(56, 114), kTileColour));  // and below
+  const QImage tall = tile(1);
+  EXPECT_TRUE(near(tall.pixelColor(56, 60), Qt::blue));
+  EXPECT_TRUE(near(tall.pixelColor(56, 2), Qt::blue));       // full height
+  EXPECT_TRUE(near(tall.pixelColor(4, 60), kTileColour));    // 40 x 120: the tile's colour beside
+  EXPECT_TRUE(near(tall.pixelColor(108, 60), kTileColour));
+
+  // The remarks, on a badge in the tile's top right corner, and in its tool tip.
+  CMyGridCtrl& grid = *w.Ui().grid;
+  grid.clearSelection();
+  Drain();
+  const QImage shown = grid.viewport()->grab().toImage();
+  const QColor badge(214, 96, 24);
+  for (int album = 0; album < 3; ++album) {
+    SCOPED_TRACE(album);
+    const QRect cell = grid.visualRect(grid.Model().IndexOfEntry(album));
+    const int pictureRight = cell.left() + std::max(3, (cell.width() - kThumbnailWidth) / 2) + kThumbnailWidth - 1;
+    const QColor corner = shown.pixelColor(pictureRight - 4, cell.top() + 2 + 4);
+    EXPECT_EQ(near(corner, badge), album < 2) << corner.name().toStdString();
+  }
+  const QModelIndex first = grid.Model().IndexOfEntry(0);
+  EXPECT_EQ(grid.model()->data(first, Qt::ToolTipRole).toString(), QStringLiteral("1.宽\n加密相册"));
+  EXPECT_EQ(grid.model()->data(grid.Model().IndexOfEntry(1), Qt::ToolTipRole).toString(), QStringLiteral("2.高\n私密相册"));
+  EXPECT_EQ(grid.model()->data(grid.Model().IndexOfEntry(2), Qt::ToolTipRole).toString(), QStringLiteral("3.无"));
+}
+
+// "获取相册" during a tile re-show calls the re-show off: the window does not wait for the
+// cover being fetched (the server answers only after seconds), the fetch is cancelled and
+// the re-show's thread ends soon after, and nothing of it reaches the new listing's grid.
+TEST_F(GridInWindow, ANewListingCallsOffTheReShowWithoutWaitingForItsCover) {
+  ServeSlowCovers(QStringLiteral("slow"), 3, std::chrono::milliseconds(4000));
+  Serve(QStringLiteral("next"), {{QStringLiteral("新"), 1, 0, {}, {}}});
+  CZentrowDlg& w = Start();
+  List(QStringLiteral("slow"));
+  QTest::mouseClick(w.Ui().thumbnails, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return !web.RequestsTo("http://img.example.com/slow.jpg").empty(); }));
+  ASSERT_TRUE(w.ReShowRunning());
+
+  Type(QStringLiteral("next"));
+  QElapsedTimer clock;
+  clock.start();
+  QTest::mouseClick(w.Ui().getAlbums, Qt::LeftButton);
+  EXPECT_LT(clock.elapsed(), 1500);  // the cover server holds its reply for 4 s
+  EXPECT_FALSE(w.ReShowRunning());
+  WaitListingEnded();
+  ASSERT_TRUE(WaitUntil([&] { return w.ReShowThreads() == 0; }));
+  EXPECT_LT(clock.elapsed(), 2500);
+  Drain();
+  const CMyGridCtrl& grid = *w.Ui().grid;
+  EXPECT_EQ(grid.Model().EntryCount(), 1);
+  EXPECT_EQ(grid.CellText(0, 0), QStringLiteral("1.新"));
+  EXPECT_EQ(w.Thumbnails().Count(), 0);
+  EXPECT_EQ(web.RequestsTo("http://img.example.com/slow.jpg").size(), 1u);  // the next covers were never asked for
+}
+
+// A tile picture that cannot be made is said ("err1"). The message waits for the window,
+// and the window, starting a listing meanwhile, does not wait for the re-show: no deadlock.
+TEST_F(GridInWindow, TheErr1MessageOfAReShowCannotBlockTheWindow) {
+  std::atomic<int> fetched{0};
+  options.fetchCover = [&fetched](const Text&, const ST_PERLISTRECORD&, const std::atomic<bool>*) {
+    ++fetched;
+    CoverResult result;
+    result.bitmapFailed = true;
+    return result;
+  };
+  Serve(QStringLiteral("e"), {{QStringLiteral("甲"), 1, 0, {}, {}}, {QStringLiteral("乙"), 1, 0, {}, {}}});
+  CZentrowDlg& w = Start();
+  List(QStringLiteral("e"));
+  w.Ui().thumbnails->click();  // the re-show starts and soon waits for its "err1" to be shown
+  ASSERT_TRUE(WaitUntil([&] { return fetched > 0; }, 5000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  w.Ui().getAlbums->click();  // on the window thread, with the message not shown yet
+  WaitListingEnded();
+  ASSERT_TRUE(WaitUntil([&] { return w.ReShowThreads() == 0; }));
+  EXPECT_TRUE(prompts.messages.contains(QStringLiteral("err1")));
+  EXPECT_EQ(w.Ui().grid->Model().EntryCount(), 2);  // the new listing's albums
 }
 
 TEST_F(GridInWindow, ExportLinkWritesTheListedAlbums) {

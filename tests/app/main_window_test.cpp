@@ -13,8 +13,11 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QAbstractItemView>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <thread>
 
 #include "app/combo_box2.h"
 #include "app/my_grid_ctrl.h"
@@ -48,7 +51,8 @@ TEST_F(MainWindow, StartsWithEveryControlAndTheCategoriesLoaded) {
   EXPECT_EQ(w.Splash()->size(), QSize(291, 160));
   EXPECT_TRUE(ui.notice->isVisible());
   EXPECT_EQ(ui.notice->text(), Q(config.notice));
-  EXPECT_EQ(ui.bottomLine->text(), Q(BottomLine(config)));
+  // The bottom line names the program and its version, nothing a user cannot read.
+  EXPECT_EQ(ui.bottomLine->text(), QStringLiteral("Zentrow ") + QString::fromLatin1(kProgramVersion));
   EXPECT_FALSE(ui.updateLink->isVisible());
   EXPECT_FALSE(ui.download->isEnabled());
   EXPECT_TRUE(ui.getAlbums->isDefault());
@@ -390,6 +394,202 @@ TEST_F(MainWindow, HistoriesAreKeptInTheSettingsFileAndOfferedWhileTyping) {
             (QStringList{QStringLiteral("http://weibo.com/u/22"), QStringLiteral("http://weibo.com/u/1")}));
   EXPECT_EQ(again.Ui().savePath->currentText(), path);
   EXPECT_EQ(again.State().SavePathText(), T(path));
+}
+
+// "获取相册" is the default button: Enter or the keypad's Enter in the address box starts
+// the listing. A click on it while the address history is dropped down closes the list
+// and starts the listing in the same click.
+TEST_F(MainWindow, EnterInTheAddressBoxOrOneClickThroughTheHistoryStartsTheListing) {
+  Serve(QStringLiteral("11"), {{QStringLiteral("一"), 1, 0, {}, {}}});
+  Serve(QStringLiteral("12"), {{QStringLiteral("一"), 1, 0, {}, {}}, {QStringLiteral("二"), 1, 0, {}, {}}});
+  Serve(QStringLiteral("1"), {{QStringLiteral("甲"), 1, 0, {}, {}}, {QStringLiteral("乙"), 1, 0, {}, {}},
+                              {QStringLiteral("丙"), 1, 0, {}, {}}});
+  CZentrowDlg& w = Start();
+  const auto& ui = w.Ui();
+  const std::vector<std::pair<QString, std::pair<Qt::Key, Qt::KeyboardModifiers>>> keys = {
+      {QStringLiteral("11"), {Qt::Key_Return, Qt::NoModifier}}, {QStringLiteral("12"), {Qt::Key_Enter, Qt::KeypadModifier}}};
+  for (const auto& [key, press] : keys) {
+    SCOPED_TRACE(key.toStdString());
+    Type(key);
+    // Keys reach the box, which hands them to its edit field: the field's focus goes to the box.
+    ASSERT_EQ(ui.address->lineEdit()->focusProxy(), ui.address);
+    QTest::keyClick(ui.address, press.first, press.second);
+    WaitListingEnded();
+    EXPECT_EQ(ui.grid->RowCount(), key.toInt() - 10);
+    EXPECT_EQ(web.RequestsTo("http://albums.example.com/list?key=" + key.toStdString()).size(), 1u);
+  }
+
+  // The typed text's matches drop down; so does the whole history with the box's button.
+  const QPoint button = ui.getAlbums->mapTo(&w, ui.getAlbums->rect().center());
+  for (const bool typed : {true, false}) {
+    SCOPED_TRACE(typed ? "matches" : "history");
+    QWidget* list = nullptr;
+    if (typed) {
+      Type(QStringLiteral("1"));
+      list = ui.address->Matches()->popup();
+    } else {
+      ui.address->showPopup();
+      list = ui.address->view();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return list->isVisible(); }, 5000));
+    const size_t before = web.RequestsTo("http://albums.example.com/list?key=1").size();
+    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, button);  // through the window, as a desktop does
+    Drain();
+    EXPECT_FALSE(list->isVisible());
+    ASSERT_TRUE(WaitUntil([&] { return web.RequestsTo("http://albums.example.com/list?key=1").size() == before + 1; }, 5000));
+    WaitListingEnded();
+    EXPECT_EQ(ui.grid->RowCount(), 3);
+    EXPECT_EQ(ui.getAlbums->text(), QStringLiteral("获取相册"));  // pressed once, not twice (that stops)
+  }
+}
+
+// Closing the window while a listing runs asks first; "否" keeps it running, "是" stops it
+// and the window closes once it has ended, handling its events meanwhile.
+TEST_F(MainWindow, ClosingDuringAListingAsksAndClosesOnceItHasStopped) {
+  std::vector<AlbumSpec> albums;
+  for (int i = 0; i < 5; ++i) albums.push_back({QStringLiteral("album %1").arg(i), 1, 0, {}, {}});
+  Serve(QStringLiteral("9"), albums);
+  CZentrowDlg& w = Start();
+  hold = true;
+  Type(QStringLiteral("9"));
+  QTest::mouseClick(w.Ui().getAlbums, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return holding.load(); }));
+
+  prompts.answers = {false};
+  EXPECT_FALSE(w.close());
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(w.State().listState, LIST_RUNNING);
+  prompts.answers = {true};
+  EXPECT_FALSE(w.close());  // returns at once: the reader is still held
+  EXPECT_EQ(w.State().listState, LIST_STOP);
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(prompts.questions, (QStringList{QStringLiteral("提示|正在获取相册列表，是否终止并退出？"),
+                                            QStringLiteral("提示|正在获取相册列表，是否终止并退出？")}));
+  // While it stops the window keeps working: events are handled, a second close asks nothing.
+  bool timerRan = false;
+  QTimer::singleShot(0, &w, [&] { timerRan = true; });
+  ASSERT_TRUE(WaitUntil([&] { return timerRan; }));
+  EXPECT_FALSE(w.close());
+  EXPECT_EQ(prompts.questions.size(), 2);
+  EXPECT_TRUE(w.isVisible());
+
+  hold = false;
+  ASSERT_TRUE(WaitUntil([&] { return !w.isVisible(); }));
+  EXPECT_EQ(w.State().listState, LIST_IDLE);
+  EXPECT_EQ(w.State().albums.Count(), 1);  // the album delivered before the stop
+  EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+// Closing during a download: "是" starts no further picture, the picture in flight is
+// saved whole, no temporary file stays, and then the window closes.
+TEST_F(MainWindow, ClosingDuringADownloadStopsItKeepingWhatWasSaved) {
+  FakeReply slow;
+  slow.body = PictureBody('s');
+  slow.delay = std::chrono::milliseconds(600);
+  web.Get("http://photo.example.com/slow.jpg", slow);
+  web.Get("http://photo.example.com/later.jpg", PictureBody('l'));
+  Serve(QStringLiteral("d"), {{QStringLiteral("一"), 1, 0, {}, {QStringLiteral("http://photo.example.com/slow.jpg")}},
+                              {QStringLiteral("二"), 1, 0, {}, {QStringLiteral("http://photo.example.com/later.jpg")}}});
+  // The second album's reader waits until the test lets it go on (or the download stops).
+  std::atomic<bool> gate{true};
+  sites[SITE_QQ].photos = [&gate, photos = sites[SITE_QQ].photos](MainState& state, int albumIndex) {
+    while (albumIndex == 1 && gate && state.downloadState != DOWNLOAD_USER_STOP)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    photos(state, albumIndex);
+  };
+  CZentrowDlg& w = Start();
+  List(QStringLiteral("d"));
+  w.Ui().grid->SelectAllCells();
+  QTest::mouseClick(w.Ui().download, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return !web.RequestsTo("http://photo.example.com/slow.jpg").empty(); }));
+
+  prompts.answers = {true};
+  EXPECT_FALSE(w.close());
+  EXPECT_EQ(prompts.questions, QStringList{QStringLiteral("提示|正在下载，是否终止下载并退出？")});
+  EXPECT_EQ(w.State().downloadState, DOWNLOAD_USER_STOP);
+  EXPECT_TRUE(w.isVisible());
+  gate = false;
+  ASSERT_TRUE(WaitUntil([&] { return !w.isVisible(); }));
+  EXPECT_EQ(w.State().downloadState, DOWNLOAD_IDLE);
+  const QString owner = SavePath() + QStringLiteral("owner/");
+  EXPECT_EQ(ReadAll(owner + QStringLiteral("一/p1.jpg")).toStdString(), PictureBody('s'));  // finished in flight
+  EXPECT_TRUE(web.RequestsTo("http://photo.example.com/later.jpg").empty());             // none started after
+  EXPECT_FALSE(QFileInfo::exists(owner + QStringLiteral("二")));
+  for (const QString& name : QDir(owner + QStringLiteral("一")).entryList(QDir::Files | QDir::Hidden)) {
+    EXPECT_FALSE(name.contains(QStringLiteral(".part"))) << name.toStdString();
+  }
+}
+
+// Files dropped on the address or save path box set the save path as on the window; a
+// dragged web link is text for the box.
+TEST_F(MainWindow, FilesDroppedOnTheBoxesSetTheSavePath) {
+  CZentrowDlg& w = Start();
+  QDir(work.path()).mkpath(QStringLiteral("drop"));
+  const QString drop = work.path() + QStringLiteral("/drop/");
+  QFile picture(drop + QStringLiteral("cat.jpg"));
+  ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+  picture.close();
+  auto dragOnto = [](QWidget* target, QMimeData& data) {
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(target, &dropped);
+    return dropped.isAccepted();
+  };
+  w.Ui().address->setEditText(QStringLiteral("123"));
+  const std::vector<std::pair<QLineEdit*, QString>> cases = {
+      {w.Ui().address->lineEdit(), drop + QStringLiteral("cat.jpg")}, {w.Ui().savePath->lineEdit(), drop}};
+  for (const auto& [box, dropped] : cases) {
+    SCOPED_TRACE(dropped.toStdString());
+    w.Ui().savePath->setEditText(SavePath());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dropped)});
+    EXPECT_TRUE(dragOnto(box, data));
+    EXPECT_EQ(w.Ui().savePath->currentText(), drop);
+    EXPECT_EQ(w.Ui().address->currentText(), QStringLiteral("123"));
+    EXPECT_EQ(w.Ui().savePath->Remembered().back(), drop);
+  }
+
+  w.Ui().savePath->setEditText(SavePath());
+  w.Ui().address->setEditText(QString());
+  QMimeData link;
+  link.setUrls({QUrl(QStringLiteral("http://weibo.com/u/1"))});
+  link.setText(QStringLiteral("http://weibo.com/u/1"));
+  dragOnto(w.Ui().address->lineEdit(), link);
+  EXPECT_EQ(w.Ui().savePath->currentText(), SavePath());
+  EXPECT_EQ(w.Ui().address->currentText(), QStringLiteral("http://weibo.com/u/1"));
+}
+
+// A link that is disabled looks so: grey text, no link colour.
+TEST_F(MainWindow, DisabledLinksLookDisabled) {
+  Serve(QStringLiteral("5"), {{QStringLiteral("一"), 1, 0, {}, {}}});
+  CZentrowDlg& w = Start();
+  List(QStringLiteral("5"));
+  auto linkColoured = [](QLabel* link) {
+    const QImage image = link->grab().toImage();
+    int blue = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.blue() > c.red() + 80 && c.blue() > c.green() + 80) ++blue;
+      }
+    }
+    return blue > 3;
+  };
+  const auto& ui = w.Ui();
+  for (QLabel* link : {ui.exportLink, ui.filterLink, ui.findLink}) EXPECT_TRUE(linkColoured(link)) << link->text();
+  QTest::mouseClick(ui.thumbnails, Qt::LeftButton);  // find and filter work on the list look only
+  ASSERT_TRUE(WaitUntil([&] { return !w.ReShowRunning(); }));
+  EXPECT_FALSE(ui.filterLink->isEnabled());
+  EXPECT_FALSE(ui.findLink->isEnabled());
+  EXPECT_FALSE(linkColoured(ui.filterLink));
+  EXPECT_FALSE(linkColoured(ui.findLink));
+  EXPECT_EQ(ui.filterLink->text(), QStringLiteral("筛选"));
+  EXPECT_TRUE(linkColoured(ui.exportLink));
+  QTest::mouseClick(ui.thumbnails, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return !w.ReShowRunning(); }));
+  EXPECT_TRUE(linkColoured(ui.filterLink));
 }
 
 TEST_F(MainWindow, EntriesAreShownUpToTheirMarker) {

@@ -103,19 +103,23 @@ TEST_F(Screenshots, MainWindowWithListedAlbumsAndTheTileLook) {
   port.SetStatus1(T(listed));
   port.SetStatus2(Text());
   Drain();
+  // The download took every album; the tiles show two ticked (ticks go from look to look).
+  grid.selectRow(1);
+  Drain();
 
   QTest::mouseClick(w.Ui().thumbnails, Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return !w.ReShowRunning(); }));
   Drain();
   ASSERT_EQ(grid.RowCount(), 2);
-  grid.selectionModel()->select(grid.model()->index(0, 2), QItemSelectionModel::Select);
+  EXPECT_EQ(grid.TickedAlbums(12), std::vector<int>{1});
+  grid.selectionModel()->select(grid.Model().IndexOfEntry(2), QItemSelectionModel::Select);
   Drain();
   const QImage tiles = w.grab().toImage();
   for (int i : {0, 4, 7}) {
-    const QRect cell = grid.visualRect(grid.model()->index(i / 6, i % 6));
-    const QPoint corner = grid.viewport()->mapTo(&w, cell.topLeft());
-    // Away from the disc, the check mark and the text band: the cover's own colour.
-    EXPECT_TRUE(Near(tiles.pixelColor(corner + QPoint(100, 30)), kCoverColours[i % 8])) << i;
+    const QRect cell = grid.visualRect(grid.Model().IndexOfEntry(i));
+    const QPoint middle = grid.viewport()->mapTo(&w, cell.center());
+    // Away from the disc, the check mark, the text band and the remarks: the cover's own colour.
+    EXPECT_TRUE(Near(tiles.pixelColor(middle + QPoint(45, -25)), kCoverColours[i % 8])) << i;
   }
   Save(tiles, "tiles.png");
 }

@@ -389,6 +389,59 @@ TEST_F(HttpTest, ReadTimeOutRunsBetweenReadsAndTheConnectTimeOutUntilTheReplyBeg
   }
 }
 
+// A fetch that may be called off ends soon after its flag is set, or once its total time is
+// up even while every single wait stays within the time-outs; it makes no further attempt.
+TEST_F(HttpTest, ACancelledOrOverlongFetchEndsEarly) {
+  FakeReply late = Reply("late");
+  late.delay = std::chrono::milliseconds(1500);
+  web.Get("http://slow.sina.com.cn/late", late);
+  FakeReply trickle = Reply(std::string(5000, 't'));
+  trickle.stallAfter = 1000;
+  trickle.stall = std::chrono::milliseconds(1500);
+  web.Get("http://slow.sina.com.cn/trickle", trickle);
+  web.Get("http://slow.sina.com.cn/quick", Reply("quick"));
+  const struct {
+    const char16_t* address;
+    bool cancelSoon;
+    uint32_t totalMs;
+    bool fetched;
+  } cases[] = {
+      {u"http://slow.sina.com.cn/late", true, 0, false},
+      {u"http://slow.sina.com.cn/trickle", true, 0, false},
+      {u"http://slow.sina.com.cn/late", false, 300, false},
+      {u"http://slow.sina.com.cn/trickle", false, 300, false},
+      {u"http://slow.sina.com.cn/quick", false, 3000, true},
+      {u"http://slow.sina.com.cn/late", false, 0, true},  // neither: the reply is waited for
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.address) + (c.cancelSoon ? " cancelled" : "") + " total " + std::to_string(c.totalMs));
+    std::atomic<bool> cancel{false};
+    UrlRequest r = Request(c.address);
+    r.cancel = &cancel;
+    r.totalTimeoutMs = c.totalMs;
+    r.attempts = c.cancelSoon ? 3 : 1;
+    r.pauseSeconds = 1;
+    std::thread canceller;
+    if (c.cancelSoon) {
+      canceller = std::thread([&cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cancel = true;
+      });
+    }
+    const auto started = std::chrono::steady_clock::now();
+    UrlResponse response;
+    EXPECT_EQ(Fetch(r, response), c.fetched);
+    const auto took = std::chrono::steady_clock::now() - started;
+    if (canceller.joinable()) canceller.join();
+    // One attempt of a cancelled fetch, well before the server's 1.5 s (three attempts
+    // with their pauses would take seconds).
+    if (c.cancelSoon) {
+      EXPECT_LT(took, std::chrono::milliseconds(1200));
+    }
+  }
+  EXPECT_EQ(RequestCount("http://slow.sina.com.cn/quick"), 1u);
+}
+
 TEST_F(HttpTest, HeaderBlockKeptWhenNoNewHeadersArrive) {
   web.Get("http://a.qq.com/", Reply("x"));
   UrlRequest r = Request(u"http://a.qq.com/");
