@@ -17,6 +17,7 @@ inline constexpr int CLI_DONE = 0;
 inline constexpr int CLI_NO_ALBUM = 1;         // the listing found no album
 inline constexpr int CLI_USAGE = 2;            // bad command line, settings or save path
 inline constexpr int CLI_PICTURES_FAILED = 3;  // some pictures could not be saved
+inline constexpr int CLI_PAGE_FAILED = 4;      // a page of the site could not be read; what could be read was done
 
 struct CliIo {
   std::ostream& out;  // results: album rows, download summaries, settings
