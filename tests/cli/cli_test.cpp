@@ -430,7 +430,9 @@ TEST_F(BinaryTest, HelpDocumentsCommandsOptionsKeysAndStatuses) {
         "fix-order", "source-names", "list-only", "open-folder", "main-pictures", "skip-downloaded", "yupoo-big",
         "description-pictures", "参数错误", "Exit status", "  0  done", "  1  the listing found no album",
         "  2  usage error", "  3  some pictures could not be saved", "status:", "message:", "question:", "login:",
-        "  20 Topit"}) {
+        "  20 Topit", "--input-file, -i FILE", "--save-list FILE", "--from-list FILE", "--export-list FORMAT:FILE",
+        "--aria2-rpc URL", "--aria2-secret TOKEN", "  4  a page of the site could not be read", "input:",
+        "--input-file friends.txt"}) {
     EXPECT_NE(r.out.find(text), std::string::npos) << text;
   }
   EXPECT_EQ(Run({"list", "1", "-h"}).out, r.out);
