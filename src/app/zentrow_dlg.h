@@ -38,6 +38,7 @@ class CComboBox2;
 class CDlgFind;
 class CMyGridCtrl;
 class CSplashScreenEx;
+class DownloadLists;
 class Prompts;
 
 // Menu commands, by the numbers the program has always used for them.
@@ -70,6 +71,7 @@ enum Command : int {
   ID_IMPORT_LIST = 32811,
   ID_EXPORT_LIST = 32809,
   ID_EXPORT_THUNDER = 32810,
+  ID_SEND_ARIA2 = 32817,
   ID_FILE_TOOL = 32807,
   ID_INSTRUCTIONS = 32806,
   ID_CONSULTATION = 32773,
@@ -137,6 +139,7 @@ class CZentrowDlg : public QMainWindow {
   CSplashScreenEx* Splash() const { return splash_.get(); }
   bool ReShowRunning() const { return modeSwitch_ != 0; }
   const ThumbnailList& Thumbnails() const { return thumbnails_; }
+  DownloadLists& Lists() { return *lists_; }
 
   // Files dropped on the window: the first one's folder becomes the save path.
   void DropPaths(const QStringList& paths);
@@ -153,6 +156,7 @@ class CZentrowDlg : public QMainWindow {
 
  private:
   friend class WindowPort;
+  friend class DownloadLists;
 
   void BuildControls();
   void BuildMenus();
@@ -204,6 +208,7 @@ class CZentrowDlg : public QMainWindow {
   Text baseFolder_;
   WindowPort port_;
   std::unique_ptr<MainState> state_;
+  std::unique_ptr<DownloadLists> lists_;  // the "<下载列表>" menu
   Controls ui_{};
   QStackedWidget* topLine_ = nullptr;  // the notice, then the status lines
   std::map<int, QAction*> commands_;

@@ -49,6 +49,7 @@ Aria2Rpc::~Aria2Rpc() {
 
 bool Aria2Rpc::Call(const std::string& method, const Json& params, Json& result, std::string& error) {
   CURL* curl = static_cast<CURL*>(curl_);
+  reached_ = false;
   if (!curl) {
     error = "cannot make a connection handle";
     return false;
@@ -78,6 +79,7 @@ bool Aria2Rpc::Call(const std::string& method, const Json& params, Json& result,
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
   curl_slist_free_all(headers);
+  reached_ = code == CURLE_OK;
   if (code != CURLE_OK) {
     error = "cannot reach the aria2 daemon at " + endpoint_ + ": " + curl_easy_strerror(code);
     return false;

@@ -40,12 +40,15 @@ class Aria2Rpc {
   // Any method; `params` without the secret, which is put first. `result` receives the
   // answer's "result".
   bool Call(const std::string& method, const nlohmann::json& params, nlohmann::json& result, std::string& error);
+  // Whether the last call reached the daemon (a failure then was its refusal).
+  bool Reached() const { return reached_; }
 
  private:
   std::string endpoint_;
   std::string secret_;
   void* curl_ = nullptr;
   unsigned long calls_ = 0;
+  bool reached_ = false;
 };
 
 }  // namespace zentrow::net
