@@ -110,7 +110,7 @@ class DownloadLists {
   std::unique_ptr<net::Aria2Rpc> aria2_;
   int handed_ = 0;
   std::string walkError_;
-  bool askAria2_ = false;  // the daemon failed: ask for its place again next time
+  std::atomic<bool> askAria2_{false};  // the daemon failed: ask for its place again next time
 };
 
 }  // namespace zentrow

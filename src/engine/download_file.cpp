@@ -231,6 +231,10 @@ std::optional<DownloadFile> ParseDownloadFile(std::string_view text, DownloadFil
     error.kind = DownloadFileError::NotJson;
     error.detail = "at byte " + std::to_string(parseError.byte);
     return std::nullopt;
+  } catch (const Json::exception&) {  // a number beyond what a double holds
+    error.kind = DownloadFileError::NotJson;
+    error.detail = "a number out of range";
+    return std::nullopt;
   }
   const auto format = json.is_object() ? json.find("format") : json.end();
   if (!json.is_object() || format == json.end() || *format != kDownloadFileFormat) {
@@ -240,7 +244,8 @@ std::optional<DownloadFile> ParseDownloadFile(std::string_view text, DownloadFil
   const auto version = json.find("version");
   if (version == json.end() || !version->is_number_integer() || *version != kDownloadFileVersion) {
     error.kind = DownloadFileError::OtherVersion;
-    error.detail = version == json.end() ? "(none)" : version->dump();
+    // Only a plain value is shown (a nested one could be deep enough to exhaust the stack).
+    error.detail = version == json.end() ? "(none)" : version->is_primitive() ? version->dump() : "(not a number)";
     return std::nullopt;
   }
 

@@ -88,11 +88,16 @@ bool Aria2Rpc::Call(const std::string& method, const Json& params, Json& result,
   // aria2 answers a refused call with an error object, under an HTTP error status.
   const Json reply = Json::parse(answer, nullptr, false);
   if (reply.is_object() && reply.contains("error")) {
+    // Plain values only: an answer nested deep enough could exhaust the stack when written.
     const Json& refusal = reply["error"];
     std::string message = refusal.is_object() && refusal.contains("message") && refusal["message"].is_string()
                               ? refusal["message"].get<std::string>()
-                              : refusal.dump();
-    if (refusal.is_object() && refusal.contains("code")) message += " (code " + refusal["code"].dump() + ")";
+                              : std::string("(no message)");
+    if (refusal.is_object() && refusal.contains("code") && refusal["code"].is_number_integer()) {
+      message += " (code ";
+      message += refusal["code"].dump();
+      message += ")";
+    }
     error = "the aria2 daemon at " + endpoint_ + " refused " + method + ": " + message;
     return false;
   }

@@ -173,6 +173,8 @@ TEST(DownloadFileTest, BadFilesAreRefusedWithWhatIsWrong) {
       {"missing", "", DownloadFileError::Missing, ": no such file", u"不存在"},
       {"empty", "-", DownloadFileError::NotJson, "not JSON (at byte 1)", u"不是JSON格式"},
       {"not JSON", "{\"format\": ", DownloadFileError::NotJson, "not JSON", u"不是JSON格式"},
+      {"a number past a double", replaced(good, "\"count\": 1", "\"count\": 1e999"), DownloadFileError::NotJson,
+       "not JSON (a number out of range)", u"不是JSON格式"},
       {"another format", R"({"format": "other", "version": 1})", DownloadFileError::NotDownloadFile,
        "no \"format\": \"zentrow-download-file\"", u"不是下载文件"},
       {"a list", "[1, 2]", DownloadFileError::NotDownloadFile, "is no download file", u"不是下载文件"},
