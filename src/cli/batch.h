@@ -27,7 +27,6 @@ class MainState;
 int WorstStatus(int a, int b);
 
 struct BatchOptions {
-  bool download = false;                  // the command is download (else list)
   bool categoryByHand = false;            // --category or --subkind given
   std::optional<std::string> inputFile;   // --input-file FILE ("-": standard input)
   std::optional<std::string> saveList;    // --save-list FILE

@@ -564,7 +564,9 @@ int ListAndDownload(const Context& c, const Text& address) {
   const Text savePath = SavePath(c, state);
   ui.Line("save-path", savePath);
   state.SetSavePathText(savePath);
-  if (c.batch.WalkOnly()) ui.albumSink = [&](const AlbumDownloadSummary& summary) { c.batch.AlbumWalked(summary, state); };
+  if (c.batch.WalkOnly()) {
+    ui.albumSink = [&](const AlbumDownloadSummary& summary) { c.batch.AlbumWalked(summary, state); };
+  }
   state.Download(c.batch.WalkOnly());
   state.WaitDownload();
   ui.Finish();
@@ -1078,7 +1080,7 @@ int RunCli(const std::vector<std::string>& args, const SiteTable& sites, const C
     }
     work = data.path;
   }
-  BatchOptions batchOptions{parsed.command == CMD_DOWNLOAD, parsed.Has("--category") || parsed.Has("--subkind"),
+  BatchOptions batchOptions{parsed.Has("--category") || parsed.Has("--subkind"),
                             parsed.Value("--input-file"), parsed.Value("--save-list"), parsed.Value("--from-list"),
                             parsed.Value("--export-list"), parsed.Value("--aria2-rpc"), parsed.Value("--aria2-secret")};
   CliBatch batch(std::move(batchOptions), io);
