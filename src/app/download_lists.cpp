@@ -166,13 +166,16 @@ void DownloadLists::ImportAndDownload() {
   });
 }
 
+std::vector<int> DownloadLists::TickedForWalk(const QString& nothingTicked) {
+  if (!MayStart()) return {};
+  std::vector<int> ticked = window_.ui_.grid->TickedAlbums(window_.state_->albums.Count());
+  if (ticked.empty()) window_.prompts_.Message(&window_, nothingTicked);
+  return ticked;
+}
+
 void DownloadLists::ExportThunderList() {
-  if (!MayStart()) return;
-  const std::vector<int> ticked = window_.ui_.grid->TickedAlbums(window_.state_->albums.Count());
-  if (ticked.empty()) {
-    window_.prompts_.Message(&window_, QStringLiteral("请先选择要导出的相册"));
-    return;
-  }
+  const std::vector<int> ticked = TickedForWalk(QStringLiteral("请先选择要导出的相册"));
+  if (ticked.empty()) return;
   const QString path = window_.prompts_.SaveFileName(&window_, kThunderFilter, QStringLiteral("lst"));
   if (path.isEmpty()) return;
   auto file = std::make_unique<PictureListFile>(T(path), PictureListFormat::Thunder);
@@ -188,12 +191,8 @@ void DownloadLists::ExportThunderList() {
 }
 
 void DownloadLists::SendToAria2() {
-  if (!MayStart()) return;
-  const std::vector<int> ticked = window_.ui_.grid->TickedAlbums(window_.state_->albums.Count());
-  if (ticked.empty()) {
-    window_.prompts_.Message(&window_, QStringLiteral("请先选择要发送的相册"));
-    return;
-  }
+  const std::vector<int> ticked = TickedForWalk(QStringLiteral("请先选择要发送的相册"));
+  if (ticked.empty()) return;
   Aria2Place place = KeptAria2();
   if (place.address.isEmpty() || askAria2_) {
     CDlgAria2 dialog(place, &window_);

@@ -82,6 +82,8 @@ class DownloadLists {
  private:
   // No listing, download or job runs; otherwise the user is told and false.
   bool MayStart();
+  // The albums ticked for a walk; none (and the user told why) when it may not start.
+  std::vector<int> TickedForWalk(const QString& nothingTicked);
   // Runs `job` on the job thread.
   void StartJob(std::function<void()> job);
   // On the job thread: `start` on the window thread (false: it started nothing), then the
