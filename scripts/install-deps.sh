@@ -26,6 +26,10 @@ packages=(
   # desktop keyring's key of Chromium and Chrome (optional at build time)
   libsqlite3-dev
   libsecret-1-dev
+  # download files and aria2's JSON-RPC: a JSON library; aria2c itself for the tests that
+  # hand it pictures (an exported input file, and its RPC daemon)
+  nlohmann-json3-dev
+  aria2
   # the fuzz targets: clang with its libFuzzer and sanitizer runtimes, llvm-symbolizer for
   # readable stacks
   clang

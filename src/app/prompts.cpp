@@ -50,6 +50,10 @@ QString DesktopPrompts::SaveFileName(QWidget* parent, const QString& filter, con
   return dialog.selectedFiles().front();
 }
 
+QStringList DesktopPrompts::OpenFileNames(QWidget* parent, const QString& filter) {
+  return QFileDialog::getOpenFileNames(parent, QString(), QString(), filter);
+}
+
 void DesktopPrompts::Notify(QWidget* window, const QString& title, const QString& text) {
   if (window) QApplication::alert(window);
   QDBusConnection bus = QDBusConnection::sessionBus();

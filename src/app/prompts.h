@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <memory>
+#include <QStringList>
 
 class QWidget;
 
@@ -26,6 +27,8 @@ class Prompts {
   virtual QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) = 0;
   // The chosen file to write (an existing one confirmed for replacing), or empty.
   virtual QString SaveFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix) = 0;
+  // The chosen existing files to read, in the order chosen; empty when the user cancelled.
+  virtual QStringList OpenFileNames(QWidget* parent, const QString& filter) = 0;
   // A desktop notification (title and plain text) on behalf of `window`; asks nothing.
   virtual void Notify(QWidget* window, const QString& title, const QString& text) = 0;
 };
@@ -44,6 +47,7 @@ class DesktopPrompts : public Prompts {
   bool YesNo(QWidget* parent, const QString& text, const QString& caption) override;
   QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) override;
   QString SaveFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix) override;
+  QStringList OpenFileNames(QWidget* parent, const QString& filter) override;
   // Through the desktop's notification service (freedesktop notifications on the session
   // bus); the window's task-bar entry asks for attention as well, which is all that shows
   // where no such service runs.

@@ -6,6 +6,7 @@
 #include <QThread>
 #include <algorithm>
 
+#include "app/download_lists.h"
 #include "app/prompts.h"
 #include "app/qtext.h"
 #include "app/zentrow_dlg.h"
@@ -86,7 +87,7 @@ void WindowPort::SetStatus1(const Text& text) {
 }
 
 void WindowPort::SetStatus2(const Text& text) {
-  Post([this, text] { window_.ui_.status2->setText(Q(text)); });
+  Post([this, text] { window_.ui_.status2->setText(window_.lists_->Status2(Q(text))); });
 }
 
 void WindowPort::SetAlbumGroupText(const Text& text) {
@@ -135,6 +136,7 @@ void WindowPort::ListingLook(bool running, int albumCount) {
 }
 
 void WindowPort::DownloadLook(bool running) {
+  if (running) window_.lists_->DownloadStarted();
   Post([this, running] { window_.DownloadLook(running); });
 }
 
@@ -155,7 +157,11 @@ void WindowPort::PictureProgress(int finished, int total) {
 }
 
 void WindowPort::DownloadEnded(const DownloadTotals& totals) {
+  window_.lists_->DownloadEnded(totals);
   Post([this, totals] { window_.DownloadEnded(totals); });
 }
+
+// The queue is there during this call only: the lists take it on this thread.
+void WindowPort::AlbumDownloaded(const AlbumDownloadSummary& summary) { window_.lists_->AlbumEnded(summary); }
 
 }  // namespace zentrow

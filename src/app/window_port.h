@@ -37,6 +37,7 @@ class WindowPort : public UiPort {
   void AlbumProgress(int finished, int total) override;
   void PictureProgress(int finished, int total) override;
   void DownloadEnded(const DownloadTotals& totals) override;
+  void AlbumDownloaded(const AlbumDownloadSummary& summary) override;
 
   // Runs `call` on the window thread (at once when already there).
   void Post(std::function<void()> call);

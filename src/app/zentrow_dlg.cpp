@@ -33,6 +33,7 @@
 #include "app/dlg_help.h"
 #include "app/dlg_settings.h"
 #include "app/dlg_web_open.h"
+#include "app/download_lists.h"
 #include "app/my_grid_ctrl.h"
 #include "app/prompts.h"
 #include "app/qtext.h"
@@ -226,7 +227,8 @@ CZentrowDlg::CZentrowDlg(Options options, QWidget* parent)
       prompts_(*options_.prompts),
       baseFolder_(T(WithSlash(Q(options_.workingFolder)))),
       port_(*this),
-      state_(std::make_unique<MainState>(port_, *options_.sites, baseFolder_)) {
+      state_(std::make_unique<MainState>(port_, *options_.sites, baseFolder_)),
+      lists_(std::make_unique<DownloadLists>(*this)) {
   setWindowTitle(kTitle);
   setWindowIcon(ProgramIcon());
   setAcceptDrops(true);
@@ -241,11 +243,13 @@ CZentrowDlg::~CZentrowDlg() {
   // Release the engine threads that wait for the window, then stop and wait for them; the
   // covers being fetched are called off.
   port_.Close();
+  lists_->Close();
   listingCoversOff_ = true;
   StopReShow();
   for (const auto& reShow : endingReShows_) reShow->thread.join();
   if (startup_.joinable()) startup_.join();
   state_.reset();
+  lists_.reset();  // after the engine's threads, which report to it
   // The browser pages go before their profile.
   delete openLogin_.data();
   delete browserCookies_;
@@ -428,11 +432,10 @@ void CZentrowDlg::BuildMenus() {
   }
 
   QMenu* lists = menuBar()->addMenu(QStringLiteral("<下载列表>"));
-  AddCommand(lists, ID_IMPORT_LIST, QStringLiteral("导入下载文件并开始下载"), nullptr);
-  AddCommand(lists, ID_EXPORT_LIST, QStringLiteral("导出下载文件"), nullptr);
-  AddCommand(lists, ID_EXPORT_THUNDER, QStringLiteral("导出迅雷下载列表"), nullptr);
-  // The download-list commands are not built yet: they stay greyed out.
-  for (int id : {ID_IMPORT_LIST, ID_EXPORT_LIST, ID_EXPORT_THUNDER}) commands_[id]->setEnabled(false);
+  AddCommand(lists, ID_IMPORT_LIST, QStringLiteral("导入下载文件并开始下载"), [this] { lists_->ImportAndDownload(); });
+  AddCommand(lists, ID_EXPORT_LIST, QStringLiteral("导出下载文件"), [this] { lists_->ExportDownloadFile(); });
+  AddCommand(lists, ID_EXPORT_THUNDER, QStringLiteral("导出迅雷下载列表"), [this] { lists_->ExportThunderList(); });
+  AddCommand(lists, ID_SEND_ARIA2, QStringLiteral("发送到aria2…"), [this] { lists_->SendToAria2(); });
 
   // The help pages are our own user manual, shown in a window of the program.
   QMenu* help = menuBar()->addMenu(QStringLiteral("<帮助>"));

@@ -40,6 +40,7 @@ class CDlgFind;
 class CDlgHelp;
 class CMyGridCtrl;
 class CSplashScreenEx;
+class DownloadLists;
 class Prompts;
 
 // Menu commands, by the numbers the program has always used for them.
@@ -72,6 +73,7 @@ enum Command : int {
   ID_IMPORT_LIST = 32811,
   ID_EXPORT_LIST = 32809,
   ID_EXPORT_THUNDER = 32810,
+  ID_SEND_ARIA2 = 32817,
   ID_FILE_TOOL = 32807,
   ID_INSTRUCTIONS = 32806,
   ID_CONSULTATION = 32773,
@@ -146,6 +148,7 @@ class CZentrowDlg : public QMainWindow {
   // Re-show threads not ended yet: the running one and those called off.
   int ReShowThreads() const { return (reShow_ ? 1 : 0) + static_cast<int>(endingReShows_.size()); }
   const ThumbnailList& Thumbnails() const { return thumbnails_; }
+  DownloadLists& Lists() { return *lists_; }
 
   // Files dropped on the window: the first one's folder becomes the save path.
   void DropPaths(const QStringList& paths);
@@ -164,6 +167,7 @@ class CZentrowDlg : public QMainWindow {
  private:
   friend class WindowPort;
   struct ReShow;
+  friend class DownloadLists;
 
   void BuildControls();
   void BuildMenus();
@@ -219,6 +223,7 @@ class CZentrowDlg : public QMainWindow {
   Text baseFolder_;
   WindowPort port_;
   std::unique_ptr<MainState> state_;
+  std::unique_ptr<DownloadLists> lists_;  // the "<下载列表>" menu
   Controls ui_{};
   QStackedWidget* topLine_ = nullptr;  // the notice, then the status lines
   std::map<int, QAction*> commands_;

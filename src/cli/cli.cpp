@@ -13,6 +13,7 @@
 #include <string_view>
 #include <thread>
 
+#include "cli/batch.h"
 #include "engine/catalogue.h"
 #include "engine/main_state.h"
 #include "engine/settings.h"
@@ -72,6 +73,28 @@ constexpr OptionSpec kOptions[] = {
     {"--yes", "", CMD_LIST | CMD_DOWNLOAD, Offer::Nothing,
      "answer Yes to questions; otherwise they are answered No, or asked when standard input is a terminal", "-y"},
     {"--work-dir", "DIR", CMD_ALL, Offer::Folder, "the working folder (default: the data folder, below)"},
+    {"--input-file", "FILE", CMD_LIST | CMD_DOWNLOAD, Offer::File,
+     "list, download: the addresses in FILE (\"-\": standard input), one a line, each done in turn as if given "
+     "alone with the other options; blank lines and lines beginning with # are skipped, a line that is no address "
+     "is reported and skipped; \"input: K/N ADDRESS\" on standard error before each; the exit status is the worst "
+     "of all (2, then 4, 3, 1, 0)", "-i"},
+    {"--save-list", "FILE", CMD_LIST, Offer::File,
+     "list: also keep the listing in a download file (every album ticked), which download --from-list reads "
+     "later without listing again"},
+    {"--from-list", "FILE", CMD_DOWNLOAD, Offer::File,
+     "download: the albums of a download file, its ticked ones or those --albums names, with no listing "
+     "request; the file names the category (no ADDRESS, --category or --subkind)"},
+    {"--export-list", "FORMAT:FILE", CMD_DOWNLOAD, Offer::Nothing,
+     "download: walk the albums' picture lists and write the pictures to FILE instead of fetching them: thunder "
+     "(the list of list-only: GBK, CR LF, an alternative address on a second line) or aria2 (aria2c's input "
+     "file: each picture's address, then dir= its album folder, out= its file name, header= each request "
+     "header it needs); album folders and list files are made as with list-only"},
+    {"--aria2-rpc", "URL", CMD_DOWNLOAD, Offer::Nothing,
+     "download: hand each picture to the aria2 daemon at URL (aria2c --enable-rpc; e.g. "
+     "http://127.0.0.1:6800/jsonrpc) with aria2.addUri and the options dir, out and header, instead of "
+     "fetching it; album folders and list files are made as with list-only. A daemon that cannot be reached "
+     "or refuses is an error: line (how many were handed before it) and exit status 4"},
+    {"--aria2-secret", "TOKEN", CMD_DOWNLOAD, Offer::Nothing, "with --aria2-rpc: the daemon's --rpc-secret"},
     // These two are answered before the rest of the line is read (RunCli).
     {"--help", "", CMD_ALL, Offer::Nothing, "this text", "-h"},
     {"--version", "", CMD_ALL, Offer::Nothing, "the program version"},
@@ -144,6 +167,10 @@ std::optional<UsageError> Parse(const std::vector<std::string>& args, Arguments&
     if (!(FindOption(name)->commands & parsed.command)) {
       return UsageError{name + " does not apply to this command"};
     }
+  }
+  if (parsed.command != CMD_SETTINGS && (parsed.Has("--input-file") || parsed.Has("--from-list"))) {
+    if (!parsed.operands.empty()) return UsageError{"an ADDRESS does not go with --input-file or --from-list"};
+    return std::nullopt;
   }
   if (parsed.command != CMD_SETTINGS && parsed.operands.size() != 1) {
     return UsageError{parsed.operands.empty() ? "no ADDRESS given" : "more than one ADDRESS given"};
@@ -332,6 +359,7 @@ class TerminalUi final : public UiPort {
   }
   void OpenFolder(const Text& folder) override { Line("open", folder); }
   void AlbumDownloaded(const AlbumDownloadSummary& summary) override {
+    if (albumSink) albumSink(summary);  // while the album's queue is there
     std::lock_guard lock(mutex_);
     if (!summary.error.empty()) {
       PrefixedLines("error", ToUtf8(summary.errorAddress + u": " + summary.error));
@@ -340,6 +368,8 @@ class TerminalUi final : public UiPort {
     summaries_[summary.albumIndex] = summary;
     summaries_[summary.albumIndex].queue = nullptr;  // valid during the call only
   }
+  // Takes each album at its end, before it is counted (set before a download starts).
+  std::function<void(const AlbumDownloadSummary&)> albumSink;
 
   // Ends a progress line drawn in place.
   void Finish() {
@@ -415,6 +445,7 @@ struct Context {
   const CliIo& io;
   std::filesystem::path workFolder;
   bool workFolderGiven;  // by --work-dir; otherwise it is the per-user data folder
+  CliBatch& batch;
 };
 
 int Usage(const CliIo& io, const std::string& text) {
@@ -495,8 +526,10 @@ void PrintSummaries(const Context& c, MainState& state, TerminalUi& ui, const st
       s.albumName = album.name;
     }
     failed += s.failed;
+    std::string column = c.batch.AlbumColumn(index);
+    if (column.empty()) column = s.listOnly ? std::string("list-only") : "saved=" + std::to_string(s.saved);
     c.io.out << Printf("%04d", index + 1) << "\t" << ToUtf8(s.albumName) << "\tqueued=" << s.queued << "\t"
-             << (s.listOnly ? std::string("list-only") : "saved=" + std::to_string(s.saved))
+             << column
              << "\tfailed=" << s.failed << "\t" << ToUtf8(s.folder);
     if (!s.error.empty()) c.io.out << "\terror=" << ToUtf8(s.error);
     c.io.out << "\n";
@@ -523,14 +556,15 @@ bool WaitStopping(const Context& c, MainState& state, bool download) {
 
 int Interrupted(const Context& c) { return CLI_SIGNALLED + c.io.interrupt->load(); }
 
-int ListAndDownload(const Context& c) {
-  const Text address = FromUtf8(c.args.operands[0]);
+int ListAndDownload(const Context& c, const Text& address) {
   std::string error;
-  auto choice = ChooseCategory(c.args, address, error);
+  // A download file names its category; an address is classified.
+  auto choice = c.batch.FromList() ? Choice{c.batch.ListCategory(), c.batch.ListSubKind()}
+                                   : ChooseCategory(c.args, address, error);
   if (!choice) return Usage(c.io, error);
   // A web address no category knows: no reader would understand its pages.
   if (!c.args.Has("--category") && !Classify(address, SITE_QQ).known) {
-    c.io.err << "error: 不支持的网址：" << c.args.operands[0] << " (--category N reads it as category N)\n";
+    c.io.err << "error: 不支持的网址：" << ToUtf8(address) << " (--category N reads it as category N)\n";
     return CLI_USAGE;
   }
   std::optional<AlbumChoice> albumChoice = AlbumChoice{};
@@ -545,33 +579,47 @@ int ListAndDownload(const Context& c) {
   Text site = SiteLine(choice->category);
   if (choice->category == SITE_QQ) site += u" (" + Text(SubKindName(choice->subKind)) + u")";
   ui.Line("site", site);
-  state.SetAddressText(address);
-
-  // A listing may start a download of every album by itself when it ends; here the
-  // command decides.
-  state.autoDownloadAllowed = false;
-  state.unknownSitesRefused = !c.args.Has("--category");  // a category chosen by hand reads it
-  state.GetAlbums();
-  const bool listingStopped = WaitStopping(c, state, false);
-  ui.Finish();
+  std::vector<int> fileTicked;
+  bool listingStopped = false;
+  if (c.batch.FromList()) {
+    fileTicked = c.batch.LoadList(state);
+  } else {
+    state.SetAddressText(address);
+    // A listing may start a download of every album by itself when it ends; here the
+    // command decides.
+    state.autoDownloadAllowed = false;
+    state.unknownSitesRefused = !c.args.Has("--category");  // a category chosen by hand reads it
+    state.GetAlbums();
+    listingStopped = WaitStopping(c, state, false);
+    ui.Finish();
+  }
 
   const int count = state.albums.Count();
   const int listed = ui.PagesFailed() ? CLI_PAGE_FAILED : count > 0 ? CLI_DONE : CLI_NO_ALBUM;
   if (c.args.command == CMD_LIST) {
     const bool json = c.args.Has("--json");
     for (const auto& album : state.albums.Snapshot()) c.io.out << (json ? JsonRecord(album) : RowLine(album)) << "\n";
-    return listingStopped ? Interrupted(c) : listed;
+    if (listingStopped) return Interrupted(c);
+    return count > 0 ? WorstStatus(listed, c.batch.SaveList(state)) : listed;
   }
   if (listingStopped) return Interrupted(c);  // no picture starts after a stop
   if (count == 0) return listed;
 
-  const std::vector<int> chosen = ChosenIndexes(*albumChoice, count);
+  const std::vector<int> chosen =
+      c.batch.FromList() && !c.args.Has("--albums") ? fileTicked : ChosenIndexes(*albumChoice, count);
+  if (chosen.empty() && c.batch.FromList() && !c.args.Has("--albums")) {
+    ui.Line("note", u"the download file ticks no album");
+    return CLI_NO_ALBUM;
+  }
   if (chosen.empty()) return Usage(c.io, "--albums names an album past the last one (" + std::to_string(count) + " listed)");
   state.SetTicked(chosen);
   const Text savePath = SavePath(c, state);
   ui.Line("save-path", savePath);
   state.SetSavePathText(savePath);
-  state.Download();
+  if (c.batch.WalkOnly()) {
+    ui.albumSink = [&](const AlbumDownloadSummary& summary) { c.batch.AlbumWalked(summary, state); };
+  }
+  state.Download(c.batch.WalkOnly());
   const bool downloadStopped = WaitStopping(c, state, true);
   ui.Finish();
   if (!ui.DownloadStarted()) {
@@ -581,7 +629,8 @@ int ListAndDownload(const Context& c) {
   int failed = 0;
   PrintSummaries(c, state, ui, chosen, failed);
   if (downloadStopped) return Interrupted(c);
-  return WorseStatus(ui.PagesFailed() ? CLI_PAGE_FAILED : CLI_DONE, failed > 0 ? CLI_PICTURES_FAILED : CLI_DONE);
+  return WorstStatus(WorstStatus(ui.PagesFailed() ? CLI_PAGE_FAILED : CLI_DONE, failed > 0 ? CLI_PICTURES_FAILED : CLI_DONE),
+                     c.batch.DownloadDone());
 }
 
 // ---- settings -----------------------------------------------------------------------
@@ -818,8 +867,11 @@ void PrintOptions(std::ostream& out) {
 
 void PrintHelp(std::ostream& out) {
   out << R"(Usage:
-  zentrow-cli list ADDRESS [--json] [--category N] [--subkind K]
+  zentrow-cli list ADDRESS [--json] [--category N] [--subkind K] [--save-list FILE]
   zentrow-cli download ADDRESS [--albums LIST] [--save-path DIR] [--category N] [--subkind K]
+                      [--export-list FORMAT:FILE | --aria2-rpc URL [--aria2-secret TOKEN]]
+  zentrow-cli download --from-list FILE [--albums LIST] [--save-path DIR] [...]
+  zentrow-cli list|download --input-file FILE [the options of each address]
   zentrow-cli settings [--category N] [KEY=VALUE ...]
   zentrow-cli --help | --version
 
@@ -834,7 +886,8 @@ Commands:
   download  Lists, ticks the chosen albums and downloads them under the save path as
             the desktop program's "下载" does (the category's settings apply); then
             prints one line per chosen album, tab-separated: number, name, queued=N,
-            saved=N (list-only when only a download list file was written), failed=N,
+            saved=N (list-only when only a download list file was written;
+            exported=N or handed=N with --export-list or --aria2-rpc), failed=N,
             the album's folder (empty when nothing was queued), and error=REASON when
             a page of the album's picture list could not be read.
   settings  Shows the settings of a category kept in "soft.dat" as KEY=VALUE lines,
@@ -860,6 +913,7 @@ Settings keys (--category chooses whose):
 Standard error carries status lines and messages, each line with a prefix:
   cookies:    what --cookies-from-browser imported: the profile, the count per
               category, cookies skipped (first)
+  input:      K/N ADDRESS: the address of --input-file done next (before its site:)
   site:       the chosen SiteIndex and category name (first after cookies:)
   status:     status lines 1 and 2; on a terminal the progress redraws one line
               with a bar
@@ -888,13 +942,19 @@ Exit status:
      not be read, an unusable working folder, or a save path the download could
      not use
   3  some pictures could not be saved
-  4  a page of the site could not be read; what could be read was done
+  4  a page of the site could not be read, or the aria2 daemon could not be
+     reached or refused a picture; what could be read was done
   130, 143  stopped by SIGINT (Ctrl+C) or SIGTERM: as the stop button, no picture
      starts after it, the pictures under way finish and the album lines are printed;
      a second signal ends the program at once (never leaving half a picture under a
      picture's name)
-  When several apply, the first of 2, 4, 3, 1 is the status. A web address that no
-  category knows is a usage error (2) unless --category is given.
+When several apply (and with --input-file, over all addresses) the status is the worst:
+2, then 4, 3, 1, 0. A web address that no category knows is a usage error (2) unless
+--category is given.
+
+A weekly backup of several accounts: put their addresses in a file, one a line, and
+  zentrow-cli download --input-file friends.txt --save-path ~/backup
+(albums downloaded before are skipped picture by picture, see the manual).
 
 Categories:
 )";
@@ -1051,13 +1111,6 @@ void PrintBashCompletion(std::ostream& out) {
 
 }  // namespace
 
-int WorseStatus(int a, int b) {
-  // Usage errors first, then unreadable pages, failed pictures, an empty listing, done.
-  constexpr int kOrder[] = {CLI_DONE, CLI_NO_ALBUM, CLI_PICTURES_FAILED, CLI_PAGE_FAILED, CLI_USAGE};
-  const auto rank = [&](int status) { return std::find(std::begin(kOrder), std::end(kOrder), status) - std::begin(kOrder); };
-  return rank(a) >= rank(b) ? a : b;
-}
-
 int RunCli(const std::vector<std::string>& args, const SiteTable& sites, const CliIo& io) {
   if (HasFlag(args, "--help", "-h")) {
     PrintHelp(io.out);
@@ -1091,7 +1144,13 @@ int RunCli(const std::vector<std::string>& args, const SiteTable& sites, const C
     }
     work = data.path;
   }
-  Context context{parsed, sites, io, work, workDir.has_value()};
+  BatchOptions batchOptions{parsed.Has("--category") || parsed.Has("--subkind"),
+                            parsed.Value("--input-file"), parsed.Value("--save-list"), parsed.Value("--from-list"),
+                            parsed.Value("--export-list"), parsed.Value("--aria2-rpc"), parsed.Value("--aria2-secret")};
+  CliBatch batch(std::move(batchOptions), io);
+  if (auto error = batch.CheckOptions()) return Usage(io, *error);
+  if (parsed.command != CMD_SETTINGS && batch.Prepare() != CLI_DONE) return CLI_USAGE;
+  Context context{parsed, sites, io, work, workDir.has_value(), batch};
 
   if (auto domains = parsed.Value("--cookie-domains")) {
     if (*domains != "all") return Usage(io, "--cookie-domains takes all");
@@ -1114,7 +1173,8 @@ int RunCli(const std::vector<std::string>& args, const SiteTable& sites, const C
     const auto import = net::StoreBrowserCookies(std::move(*browser), groups.size(), net::CookieStore::Instance());
     ReportBrowserImport(parsed, import, groups, io);
   }
-  return parsed.command == CMD_SETTINGS ? RunSettings(context) : ListAndDownload(context);
+  if (parsed.command == CMD_SETTINGS) return RunSettings(context);
+  return batch.Run(parsed.operands, [&](const Text& address) { return ListAndDownload(context, address); });
 }
 
 }  // namespace zentrow

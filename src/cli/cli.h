@@ -33,8 +33,8 @@ struct CliIo {
   const std::atomic<int>* interrupt = nullptr;
 };
 
-// The worst of two exit statuses: 2 > 4 > 3 > 1 > 0.
-int WorseStatus(int a, int b);
+// The worst of two exit statuses: 2 > 4 > 3 > 1 > 0 (the signal statuses are returned apart).
+int WorstStatus(int a, int b);
 
 // `args` are the arguments after the program name. Returns the exit status.
 int RunCli(const std::vector<std::string>& args, const SiteTable& sites, const CliIo& io);

@@ -532,11 +532,13 @@ void FixOrder(const DownloadQueue& queue, const std::vector<Text>& stored, int64
   }
 }
 
-void WriteListFile(const DownloadQueue& queue, const Text& path) {
+Bytes ListFileLines(const DownloadQueue& queue) {
   Bytes content;
   for (const PictureItem& item : queue.items) content += ToGbk(item.address) + "\r\n";
-  WriteFileAtomically(path, content);
+  return content;
 }
+
+void WriteListFile(const DownloadQueue& queue, const Text& path) { WriteFileAtomically(path, ListFileLines(queue)); }
 
 namespace {
 

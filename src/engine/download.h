@@ -231,8 +231,11 @@ void FixFormat(const DownloadQueue& queue, std::vector<Text>& stored, SavedJourn
 // Sets the files' times to now, now - 60 s, now - 120 s ... in queue order.
 void FixOrder(const DownloadQueue& queue, const std::vector<Text>& stored, int64_t now);
 
-// The download list file: every address entry in GBK, each followed by CR LF.
+// The download list file: every address entry in GBK, each followed by CR LF (so an
+// entry's alternative takes a second line).
 void WriteListFile(const DownloadQueue& queue, const Text& path);
+// The lines of that file for the queue's pictures.
+Bytes ListFileLines(const DownloadQueue& queue);
 // The marker file "pic.vrk" of a folder: one address in UTF-16LE, no byte-order mark.
 void WriteMarker(const Text& folder, const Text& address);
 Text ReadMarker(const Text& folder);

@@ -198,6 +198,7 @@ void MainState::ListingJob() {
   extraFolder.clear();
 
   Text text = Trim(AddressText());
+  listedAddress = text;
   if (text.empty()) {
     ui_.ShowMessage(kAddressNeeded);
     listState = LIST_IDLE;
@@ -259,7 +260,7 @@ void MainState::ListingJob() {
     for (int i = 0; i < n; ++i) all[i] = i;
     SetTicked(std::move(all));
     int idle = DOWNLOAD_IDLE;
-    if (downloadState.compare_exchange_strong(idle, DOWNLOAD_RUNNING)) StartDownload();
+    if (downloadState.compare_exchange_strong(idle, DOWNLOAD_RUNNING)) StartDownload(false);
   }
 }
 
@@ -272,7 +273,7 @@ void AddAlbumRow(const ST_PERLISTRECORD& record, MainState& state) {
 
 // ---- download ----------------------------------------------------------------------
 
-void MainState::Download() {
+void MainState::Download(bool walkOnly) {
   {
     std::lock_guard transition(transitions_);
     if (listState != LIST_IDLE) return;  // the button is disabled while a listing runs
@@ -283,7 +284,7 @@ void MainState::Download() {
     }
     if (!TickedChosen().empty()) {
       downloadState = DOWNLOAD_RUNNING;
-      StartDownload();
+      StartDownload(walkOnly);
       return;
     }
   }
@@ -311,7 +312,8 @@ std::vector<int> MainState::TickedChosen() const {
   return chosen;
 }
 
-void MainState::StartDownload() {
+void MainState::StartDownload(bool walkOnly) {
+  walkOnly_ = walkOnly;
   pictureStop_ = false;
   if (!Start(download_, &MainState::DownloadJob, u"Create thread:DownloadFunc failed.")) downloadState = DOWNLOAD_IDLE;
 }
@@ -396,6 +398,8 @@ void MainState::DownloadJob() {
     values.timeoutSeconds = params.timeoutSeconds;
     naming = settings_.Naming(slot);
   }
+  // A walk ends every album as the list-only option does, whatever the category's options.
+  if (walkOnly_) naming.optionFlags |= OPT_LIST_ONLY;
   values.singleThreadPause = singleThreadPause;
   runFolder = folder;
   queue.Reset(folder);

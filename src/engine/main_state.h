@@ -63,8 +63,13 @@ class MainState {
   // download runs (the listing would empty the album list the download reads).
   void GetAlbums();
   // "下载": starts the download of the ticked albums, or asks the running one to stop.
-  // Refused while a listing runs.
-  void Download();
+  // Refused while a listing runs. With `walkOnly` the download reads every ticked album's
+  // picture list and fetches nothing: each album ends as with the list-only option (its
+  // folder, its list file), and AlbumDownloaded hands over its queue (an export, or
+  // pictures handed to another download program).
+  void Download(bool walkOnly = false);
+  // Whether the running (or last) download only walks; set before its driver starts.
+  bool WalkOnly() const { return walkOnly_; }
   // Ask a running listing or download to stop (nothing when none runs); it ends on its
   // engine thread as the stop button would end it.
   void StopListing();
@@ -102,6 +107,8 @@ class MainState {
   Text extraFolder;
   Text userIdText;
   Text scratchText;
+  // The text the last listing started from: the address as typed, trimmed.
+  Text listedAddress;
 
   ExtensionSettings extension;
   AlbumList albums;
@@ -138,7 +145,7 @@ class MainState {
   void ListingJob();
   void DownloadJob();
   // Starts the driver; the caller holds transitions_ and has set downloadState to running.
-  void StartDownload();
+  void StartDownload(bool walkOnly);
   // Starts `job` on `slot` once the job that ran there before has ended; false (and a
   // message) when no thread could be made.
   bool Start(std::thread& slot, void (MainState::*job)(), const char16_t* failure);
@@ -160,6 +167,7 @@ class MainState {
   SettingsFile settings_;
   std::atomic<bool> ready_{false};
   std::atomic<bool> pictureStop_{false};
+  std::atomic<bool> walkOnly_{false};  // the download's mode, set as it starts
 
   mutable std::mutex inputs_;
   int category_ = 0;

@@ -346,15 +346,13 @@ TEST_F(Menus, HelpCommandsOpenTheirSectionsOfTheManualAndTheAboutBoxShowsTheVers
   emit w.Ui().contactLink->linkActivated(QStringLiteral("#"));
   EXPECT_EQ(opened.urls.back(), QUrl::fromLocalFile(QStringLiteral("/opt/zentrow/README.md")));
 
-  // The list commands are greyed out, and do nothing.
+  // The list commands (download_lists_test.cpp) open nothing in the desktop.
   opened.urls.clear();
-  for (int id : {ID_IMPORT_LIST, ID_EXPORT_LIST, ID_EXPORT_THUNDER}) {
+  for (int id : {ID_IMPORT_LIST, ID_EXPORT_LIST, ID_EXPORT_THUNDER, ID_SEND_ARIA2}) {
     ASSERT_NE(w.CommandAction(id), nullptr);
-    EXPECT_FALSE(w.CommandAction(id)->isEnabled());
-    w.CommandAction(id)->trigger();
+    if (id != ID_SEND_ARIA2) w.CommandAction(id)->trigger();
   }
   EXPECT_TRUE(opened.urls.isEmpty());
-  EXPECT_TRUE(prompts.messages.isEmpty());
 
   QString title;
   QStringList texts;

@@ -54,11 +54,16 @@ class RecordingPrompts : public Prompts {
     saveFilters.append(filter + u'|' + suffix);
     return saveAnswer;
   }
+  QStringList OpenFileNames(QWidget*, const QString& filter) override {
+    openFilters.append(filter);
+    return openAnswer;
+  }
   void Notify(QWidget*, const QString& title, const QString& text) override { notifications.append(title + u'|' + text); }
 
-  QStringList messages, questions, folderTitles, saveFilters, notifications;
+  QStringList messages, questions, folderTitles, saveFilters, openFilters, notifications;
   std::deque<bool> answers;
   QString folderAnswer, saveAnswer;
+  QStringList openAnswer;
 };
 
 // Takes the desktop's open requests (QDesktopServices) for file, http and https addresses.

@@ -280,10 +280,10 @@ TEST_F(CliTest, PagesThatCouldNotBeReadEndWithStatus4) {
   const std::string save = ToUtf8(save_.text());
   EXPECT_NE(r.out.find("0002\tSecret\tqueued=0\tsaved=0\tfailed=0\t" + save + "\terror=连接中断\n"), std::string::npos)
       << r.out;
-  EXPECT_EQ(WorseStatus(CLI_PICTURES_FAILED, CLI_PAGE_FAILED), CLI_PAGE_FAILED);
-  EXPECT_EQ(WorseStatus(CLI_PAGE_FAILED, CLI_USAGE), CLI_USAGE);
-  EXPECT_EQ(WorseStatus(CLI_NO_ALBUM, CLI_PICTURES_FAILED), CLI_PICTURES_FAILED);
-  EXPECT_EQ(WorseStatus(CLI_DONE, CLI_NO_ALBUM), CLI_NO_ALBUM);
+  EXPECT_EQ(WorstStatus(CLI_PICTURES_FAILED, CLI_PAGE_FAILED), CLI_PAGE_FAILED);
+  EXPECT_EQ(WorstStatus(CLI_PAGE_FAILED, CLI_USAGE), CLI_USAGE);
+  EXPECT_EQ(WorstStatus(CLI_NO_ALBUM, CLI_PICTURES_FAILED), CLI_PICTURES_FAILED);
+  EXPECT_EQ(WorstStatus(CLI_DONE, CLI_NO_ALBUM), CLI_NO_ALBUM);
 }
 
 TEST_F(CliTest, QuestionsAreAnsweredNoUnlessTold) {
@@ -487,7 +487,9 @@ TEST_F(BinaryTest, HelpDocumentsCommandsOptionsKeysAndStatuses) {
         "fix-order", "source-names", "list-only", "open-folder", "main-pictures", "skip-downloaded", "yupoo-big",
         "description-pictures", "参数错误", "Exit status", "  0  done", "  1  the listing found no album",
         "  2  usage error", "  3  some pictures could not be saved", "status:", "message:", "question:", "login:",
-        "  20 Topit"}) {
+        "  20 Topit", "--input-file, -i FILE", "--save-list FILE", "--from-list FILE", "--export-list FORMAT:FILE",
+        "--aria2-rpc URL", "--aria2-secret TOKEN", "  4  a page of the site could not be read", "input:",
+        "--input-file friends.txt"}) {
     EXPECT_NE(r.out.find(text), std::string::npos) << text;
   }
   EXPECT_EQ(Run({"list", "1", "-h"}).out, r.out);

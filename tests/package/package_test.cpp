@@ -216,12 +216,14 @@ TEST_F(Completion, CompletesCommandsOptionsValuesKeysAndFileNames) {
     const char* line;
     const char* offers;
   } cases[] = {
-      {"zentrow-cli --sav", "--save-path\n"},
+      {"zentrow-cli --sav", "--save-list\n--save-path\n"},
+      {"zentrow-cli list --sav", "--save-list\n"},  // --save-path is download's
       {"zentrow-cli ", "download\nlist\nsettings\n"},
       {"zentrow-cli --work-dir /tmp l", "list\n"},  // an option's value is not the command
       {"zentrow-cli list --j", "--json\n"},
       {"zentrow-cli settings --j", ""},  // --json is list's
-      {"zentrow-cli download x --a", "--albums\n"},
+      {"zentrow-cli download x --a", "--albums\n--aria2-rpc\n--aria2-secret\n"},
+      {"zentrow-cli download x --from-list c", "cache\ncookies.txt\n"},
       {"zentrow-cli list x --category 1", "1\n10\n11\n12\n13\n14\n15\n16\n17\n18\n19\n"},
       {"zentrow-cli list x --category=2", "2\n20\n"},
       {"zentrow-cli list x --subkind ", "0\n1\n2\n"},
