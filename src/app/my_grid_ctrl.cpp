@@ -118,6 +118,28 @@ void AlbumGridModel::SetTileColumns(int columns) {
 
 // Every album is shown with its own number, the one its folder gets ("?9"), also when a
 // filter hides albums before it.
+void AlbumGridModel::ShowRemarks(GridEntry& entry) const {
+  const auto outcome = outcomes_.find(entry.albumIndex);
+  entry.cells[3] = entry.remarks;
+  if (outcome == outcomes_.end() || outcome->second.isEmpty()) return;
+  if (!entry.cells[3].isEmpty()) entry.cells[3] += QStringLiteral("，");
+  entry.cells[3] += outcome->second;
+}
+
+void AlbumGridModel::SetOutcome(int albumIndex, const QString& outcome) {
+  outcomes_[albumIndex] = outcome;
+  for (int i = 0; i < EntryCount(); ++i) {
+    GridEntry& entry = entries_[static_cast<size_t>(i)];
+    if (entry.albumIndex != albumIndex) continue;
+    ShowRemarks(entry);
+    const QModelIndex at = IndexOfEntry(i);
+    const int column = look_ == GridLook::List ? 3 : at.column();
+    emit dataChanged(index(at.row(), column), index(at.row(), column));
+  }
+}
+
+void AlbumGridModel::ClearOutcomes() { outcomes_.clear(); }
+
 void AlbumGridModel::Append(const std::vector<ST_PERLISTRECORD>& albums) {
   if (albums.empty()) return;
   const int before = EntryCount();
@@ -131,7 +153,8 @@ void AlbumGridModel::Append(const std::vector<ST_PERLISTRECORD>& albums) {
     entry.cells[0] = Q(texts.number);
     entry.cells[1] = Q(texts.name);
     entry.cells[2] = Q(texts.count);
-    entry.cells[3] = Q(texts.remarks);
+    entry.remarks = Q(texts.remarks);
+    ShowRemarks(entry);
     entry.tileText = QStringLiteral("%1.%2").arg(album.index + 1).arg(Q(album.name));
     entry.thumbnail = album.thumbnail;
     added.push_back(std::move(entry));

@@ -15,6 +15,7 @@
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QTableView>
+#include <map>
 #include <unordered_set>
 #include <vector>
 
@@ -35,6 +36,7 @@ struct GridEntry {
   QString cells[4];  // number, name, count, remarks
   QString tileText;  // "%d.%s"
   int thumbnail = -1;
+  QString remarks;  // the album's own remarks, without what a download did
 };
 
 class AlbumGridModel : public QAbstractTableModel {
@@ -51,6 +53,10 @@ class AlbumGridModel : public QAbstractTableModel {
   int TileColumns() const { return tileColumns_; }
   // Appends albums after those shown.
   void Append(const std::vector<ST_PERLISTRECORD>& albums);
+  // What a download did with an album, shown after its remarks from now on (also when the
+  // grid is shown anew); ClearOutcomes forgets them all (a new listing).
+  void SetOutcome(int albumIndex, const QString& outcome);
+  void ClearOutcomes();
   int EntryCount() const { return static_cast<int>(entries_.size()); }
   const GridEntry& Entry(int entry) const { return entries_[static_cast<size_t>(entry)]; }
   QModelIndex IndexOfEntry(int entry) const;
@@ -66,7 +72,10 @@ class AlbumGridModel : public QAbstractTableModel {
  private:
   int TileRows(int entries) const { return (entries + tileColumns_ - 1) / tileColumns_; }
 
+  void ShowRemarks(GridEntry& entry) const;
+
   const ThumbnailList& thumbnails_;
+  std::map<int, QString> outcomes_;  // by album index
   GridLook look_ = GridLook::List;
   int tileColumns_ = kTileColumns;
   std::vector<GridEntry> entries_;
@@ -81,6 +90,9 @@ class CMyGridCtrl : public QTableView {
   void SetUpGrid(GridLook look);
   GridLook Look() const { return model_->Look(); }
   void AppendAlbums(const std::vector<ST_PERLISTRECORD>& albums);
+  // After a download: what it did with an album, in the remarks (list and tiles).
+  void SetOutcome(int albumIndex, const QString& outcome) { model_->SetOutcome(albumIndex, outcome); }
+  void ClearOutcomes() { model_->ClearOutcomes(); }
   // The albums of these indexes come ticked when they are appended (the ticks of the other
   // look, or of the grid before a filter), until the next SetUpGrid.
   void TickWhenShown(const std::vector<int>& albumIndexes);

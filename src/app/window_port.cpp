@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/download_lists.h"
+#include "app/my_grid_ctrl.h"
 #include "app/prompts.h"
 #include "app/qtext.h"
 #include "app/zentrow_dlg.h"
@@ -162,6 +163,14 @@ void WindowPort::DownloadEnded(const DownloadTotals& totals) {
 }
 
 // The queue is there during this call only: the lists take it on this thread.
-void WindowPort::AlbumDownloaded(const AlbumDownloadSummary& summary) { window_.lists_->AlbumEnded(summary); }
+void WindowPort::AlbumDownloaded(const AlbumDownloadSummary& summary) {
+  window_.lists_->AlbumEnded(summary);
+  // What the download did with the album, in its remarks.
+  QString outcome;
+  if (!summary.error.empty()) outcome = QStringLiteral("获取失败");
+  else if (summary.listOnly) outcome = QStringLiteral("已生成下载列表");
+  else if (summary.queued > 0) outcome = QStringLiteral("已保存%1张，失败%2张").arg(summary.saved).arg(summary.failed);
+  Post([this, index = summary.albumIndex, outcome] { window_.ui_.grid->SetOutcome(index, outcome); });
+}
 
 }  // namespace zentrow

@@ -579,16 +579,29 @@ void CZentrowDlg::GetAlbums() {
   if (state_->listState == LIST_IDLE) {
     StopReShow();  // a new listing replaces the grid
     listingCoversOff_ = false;
-  } else {
-    listingCoversOff_ = true;  // stopping: the cover being fetched is not waited for
+    state_->GetAlbums();
+    return;
   }
-  state_->GetAlbums();
+  listingCoversOff_ = true;  // stopping: the cover being fetched is not waited for
+  state_->StopListing();
+  ShowStopping(*ui_.getAlbums);
 }
 
 void CZentrowDlg::Download() {
+  if (state_->downloadState != DOWNLOAD_IDLE) {
+    state_->StopDownload();
+    ShowStopping(*ui_.download);
+    return;
+  }
   downloadByButton_ = true;
   state_->SetTicked(ui_.grid->TickedAlbums(state_->albums.Count()));
   state_->Download();
+}
+
+// Until the engine's threads have ended, the button says so and takes no second press.
+void CZentrowDlg::ShowStopping(QPushButton& button) {
+  button.setText(QStringLiteral("正在停止…"));
+  button.setEnabled(false);
 }
 
 void CZentrowDlg::ChooseSavePath() {
@@ -684,8 +697,8 @@ void CZentrowDlg::StopToClose() {
   StopReShow();
   port_.Close();
   auto stop = [this] {
-    if (state_->listState == LIST_RUNNING) state_->GetAlbums();
-    if (state_->downloadState == DOWNLOAD_RUNNING || state_->downloadState == DOWNLOAD_READER_STOP) state_->Download();
+    state_->StopListing();
+    state_->StopDownload();
     return state_->listState == LIST_IDLE && state_->downloadState == DOWNLOAD_IDLE;
   };
   if (stop()) {
@@ -891,6 +904,7 @@ void CZentrowDlg::ShowListedAlbums(std::vector<ST_PERLISTRECORD> albums, std::ve
 
 void CZentrowDlg::AlbumsCleared() {
   thumbnails_.Clear();
+  ui_.grid->ClearOutcomes();
   ui_.selectAll->setChecked(false);
   ui_.grid->SetUpGrid(TileLook() ? GridLook::Tiles : GridLook::List);
   ++gridGeneration_;
@@ -902,6 +916,7 @@ void CZentrowDlg::ListingLook(bool running, int albumCount) {
   ui_.address->setEnabled(!running);
   ui_.thumbnails->setEnabled(!running);
   ui_.getAlbums->setText(running ? QStringLiteral("终止获取") : QStringLiteral("获取相册"));
+  ui_.getAlbums->setEnabled(true);
   ui_.exportLink->setEnabled(!running);
   // Find and filter work on the list look only.
   ui_.findLink->setEnabled(!running && !TileLook());
@@ -917,6 +932,7 @@ void CZentrowDlg::DownloadLook(bool running) {
   if (running && !downloadByButton_) ui_.grid->SelectAllCells();
   downloadByButton_ = false;
   ui_.download->setText(running ? QStringLiteral("终止下载") : QStringLiteral("下载"));
+  ui_.download->setEnabled(true);  // the stop button, then again the download button
   for (QWidget* control : std::initializer_list<QWidget*>{ui_.category, ui_.getAlbums, ui_.choosePath, ui_.address,
                                                           ui_.savePath, ui_.praise[0], ui_.praise[1], ui_.praise[2]}) {
     control->setEnabled(!running);

@@ -184,6 +184,7 @@ class CZentrowDlg : public QMainWindow {
   // Buttons and links.
   void GetAlbums();
   void Download();
+  void ShowStopping(QPushButton& button);
   void ChooseSavePath();
   void OpenSavePath();
   void OfferSavePath(const QString& path);

@@ -1,4 +1,5 @@
 // The settings dialogs and the menu commands.
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -424,8 +426,10 @@ TEST(HelpWindow, TheManualRendersWholeAndItsOwnLinksLeadToItsSections) {
   QFile source(path);
   ASSERT_TRUE(source.open(QIODevice::ReadOnly));
   QStringList written, shown;
+  bool code = false;  // inside a fenced code block a "#" starts a comment, no heading
   for (const QString& line : QString::fromUtf8(source.readAll()).split(u'\n')) {
-    if (line.startsWith(QStringLiteral("#"))) written.append(line.section(u' ', 1));
+    if (line.startsWith(QStringLiteral("```"))) code = !code;
+    if (!code && line.startsWith(QStringLiteral("#"))) written.append(line.section(u' ', 1));
   }
   for (QTextBlock block = help.Browser()->document()->begin(); block.isValid(); block = block.next()) {
     if (block.blockFormat().headingLevel() > 0) shown.append(block.text());
@@ -435,10 +439,27 @@ TEST(HelpWindow, TheManualRendersWholeAndItsOwnLinksLeadToItsSections) {
 
   help.ShowSection(QStringLiteral("The window (使用说明)"));
   EXPECT_EQ(CDlgHelp::Anchor(QStringLiteral("Reporting a problem (问题反馈)")), QStringLiteral("reporting-a-problem-问题反馈"));
+  QTextBrowser& browser = *help.Browser();
+  QScrollBar& scroll = *browser.verticalScrollBar();
+  // Where the heading stands in the viewport; -1 when it is not a heading of the manual.
+  const auto headingTop = [&](const QString& heading) {
+    for (QTextBlock block = browser.document()->begin(); block.isValid(); block = block.next()) {
+      if (block.blockFormat().headingLevel() == 0 || block.text() != heading) continue;
+      return static_cast<int>(browser.document()->documentLayout()->blockBoundingRect(block).top()) - scroll.value();
+    }
+    return -1;
+  };
   for (const auto& [id, heading] : CZentrowDlg::HelpSections()) {
     SCOPED_TRACE(heading.toStdString());
-    emit help.Browser()->anchorClicked(QUrl(u'#' + CDlgHelp::Anchor(heading)));
-    EXPECT_EQ(help.TopHeading(), heading);
+    // From the far end of the manual: the link must bring the section into view (at the
+    // top, unless the manual ends before it can scroll so far).
+    scroll.setValue(0);
+    scroll.setValue(headingTop(heading) > browser.document()->size().height() / 2 ? 0 : scroll.maximum());
+    emit browser.anchorClicked(QUrl(u'#' + CDlgHelp::Anchor(heading)));
+    const int top = headingTop(heading);
+    EXPECT_TRUE(help.TopHeading() == heading || (scroll.value() == scroll.maximum() && top >= 0 &&
+                                                  top < browser.viewport()->height()))
+        << top;
   }
 }
 

@@ -120,7 +120,7 @@ TEST_F(DownloadListsTest, DownloadFilesExportedAndImportedFileAfterFile) {
   EXPECT_EQ(w.Ui().grid->RowCount(), 1);  // the last file's listing
   EXPECT_EQ(w.Ui().address->currentText(), QStringLiteral("2"));
   EXPECT_EQ(w.Ui().status1->text(), QStringLiteral("下载完毕"));
-  EXPECT_EQ(w.Ui().status2->text(), QString());
+  EXPECT_EQ(w.Ui().status2->text(), QStringLiteral("已保存1张，失败0张"));  // the last file's download
   EXPECT_EQ(prompts.messages.size(), 1);
 }
 

@@ -137,7 +137,7 @@ TEST_F(BatchTest, AnInputFileDoesEachAddressInTurnAndEndsWithTheWorstStatus) {
               "# a weekly backup: three friends\n"
               "10001\n"
               "\n"
-              "  http://friends.example.com/10002  \r\n"
+              "  http://user.qzone.qq.com/10002  \r\n"
               "not an address\n"
               "10003\n");
   const std::string file = work_.File("friends.txt").string();
@@ -149,7 +149,7 @@ TEST_F(BatchTest, AnInputFileDoesEachAddressInTurnAndEndsWithTheWorstStatus) {
                        "0001\t冬天\tqueued=2\tsaved=1\tfailed=1\t", Save(), "10003/冬天/\n"));
   // Each address is announced before its own lines, counted among the four entries.
   const size_t first = r.err.find("input: 1/4 10001\nsite: SiteIndex 0: ");
-  const size_t second = r.err.find("input: 2/4 http://friends.example.com/10002\nsite: ");
+  const size_t second = r.err.find("input: 2/4 http://user.qzone.qq.com/10002\nsite: ");
   const size_t bad = r.err.find(Str("error: ", file, " line 5: 'not an address' is no address"));
   const size_t fourth = r.err.find("input: 4/4 10003\nsite: ");
   EXPECT_TRUE(first < second && second < bad && bad < fourth && fourth != std::string::npos) << r.err;
