@@ -83,7 +83,7 @@ TEST(TwoRuns, AKilledDownloadIsTakenUpWhereItStopped) {
   FakeReply arriving;
   arriving.body = c;
   arriving.stallAfter = 50000;
-  arriving.stall = 10s;  // still arriving when the program is killed
+  arriving.stall = 5s;  // still arriving when the program is killed
   web.Get("http://p1.56img.com/photo/1001/c.jpg", arriving);
 
   TempDir work, save, streams;
