@@ -203,11 +203,11 @@ bool ParseSetCookie(std::string_view line, const AddressParts& from, int64_t now
   return ParseNetscapeLine(c.line, stored) && stored.domain == c.domain && stored.path == c.path;
 }
 
-bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
+// The whole content of a file; nullopt when it cannot be opened.
+std::optional<std::string> ReadContent(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return true;
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 using CookieKey = std::tuple<std::string, std::string, std::string>;  // domain, path, name
@@ -251,11 +251,7 @@ int64_t Now();
 
 CookieMap ParseCookies(std::string_view content) { return PersistentOf(ParseLines(content), Now()); }
 
-CookieMap ReadCookieFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return ParseCookies(content);
-}
+CookieMap ReadCookieFile(const std::string& path) { return ParseCookies(ReadContent(path).value_or("")); }
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
 
@@ -403,13 +399,10 @@ struct CookieStore::Impl {
 
   // Feeds the cookie lines of a Netscape file; comments other than "#HttpOnly_" are skipped.
   bool Load(const std::string& path) {
-    std::vector<std::string> lines;
-    if (!ReadLines(path, lines)) return false;
+    const std::optional<std::string> content = ReadContent(path);
+    if (!content) return false;
     std::lock_guard lock(jar);
-    for (const auto& line : lines) {
-      Cookie c;
-      if ((!line.starts_with('#') || line.starts_with(kHttpOnly)) && ParseNetscapeLine(line, c)) Add(c.line);
-    }
+    for (const Cookie& c : ParseLines(*content)) Add(c.line);
     return true;
   }
 };

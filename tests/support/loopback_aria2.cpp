@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/loopback_nginx.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 
@@ -21,11 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr const char* kAria2 = "/usr/bin/aria2c";
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 }  // namespace
 
@@ -127,6 +123,6 @@ bool LoopbackAria2::WaitIdle(const std::string& secret, std::chrono::seconds tim
   return false;
 }
 
-std::string LoopbackAria2::Logs() const { return ReadAll(folder_ / "output.log") + ReadAll(folder_ / "aria2.log"); }
+std::string LoopbackAria2::Logs() const { return ReadFile(folder_ / "output.log") + ReadFile(folder_ / "aria2.log"); }
 
 }  // namespace zentrow::test

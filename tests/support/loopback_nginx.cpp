@@ -14,6 +14,8 @@
 #include <fstream>
 #include <thread>
 
+#include "support/temp_dir.h"
+
 extern char** environ;
 
 namespace zentrow::test {
@@ -21,11 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr const char* kNginx = "/usr/sbin/nginx";
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 sockaddr_in Loopback(int port) {
   sockaddr_in address{};
@@ -116,7 +113,7 @@ bool LoopbackNginx::Start(std::string config, const std::vector<int>& ports) {
 }
 
 std::string LoopbackNginx::Logs() const {
-  return ReadAll(prefix_ / "stderr.log") + ReadAll(prefix_ / "error.log");
+  return ReadFile(prefix_ / "stderr.log") + ReadFile(prefix_ / "error.log");
 }
 
 }  // namespace zentrow::test
